@@ -1,0 +1,30 @@
+# Front door: `make` builds, `make test` builds and runs every test (also under
+# AddressSanitizer and UndefinedBehaviorSanitizer), `make demo` opens the
+# installer on a scratch copy of the sample office in demo/.
+
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build build-sanitizers test demo clean
+
+all: build
+
+build:
+	cmake -S . -B build $(GENERATOR)
+	cmake --build build -j $(JOBS)
+
+build-sanitizers:
+	cmake -S . -B build-sanitizers $(GENERATOR) -DWITH_SANITIZERS=ON
+	cmake --build build-sanitizers -j $(JOBS)
+
+test: build build-sanitizers
+	cd build && ctest --output-on-failure -j $(JOBS)
+	cd build-sanitizers && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	rm -rf demo-run
+	cp -r demo demo-run
+	cd demo-run && ../build/bin/vekinstl /DEM DM
+
+clean:
+	rm -rf build build-sanitizers demo-run

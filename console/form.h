@@ -1,0 +1,76 @@
+// The form model: the descriptor table a screen builder fills, the value table
+// the screens edit, the drawing of a screen, the field loop and the screen walk.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "console/text.h"
+#include "platform/keys.h"
+
+namespace console {
+
+using platform::KeyCode;
+
+inline constexpr int descriptor_count = 100;
+inline constexpr int value_slot_count = 1000;
+inline constexpr int edit_buffer_width = 79;
+
+struct FieldDescriptor {
+  StringSlot label;  // drawn at the entry's position; a field's value follows it
+  StringSlot help;   // shown on the status line while the field is current
+  int column = 0;    // of the label's first character, 1-based; 0 is drawn as 1
+  int row = 0;
+  int width = 0;  // 0 makes a heading entry: drawn, never current
+  int editing_type = 0;
+  int style = 0;        // the user setup draws a heading with a negative style as a field
+  int value_index = 0;  // slot of the value table; headings have 0
+};
+
+// What tells the two programs' forms apart.
+struct FormVariant {
+  bool user_setup_headings = false;  // heading colours by style instead of the bounce bar
+  int masked_value_index = 0;        // a value slot drawn as asterisks; 0 for none
+  bool title_on_enter = false;       // redraw the title line whenever a field becomes current
+};
+
+using ScreenBuilder = void (*)();
+// The form loop of one screen: the installer's run_form, or a program's own.
+using FormLoop = KeyCode (*)(int screen, bool rebuild);
+
+struct FormState {
+  std::array<FieldDescriptor, descriptor_count> fields;  // field descriptor table
+  int entry_count = 0;
+  std::array<StringSlot, value_slot_count> values;  // field value table
+  int current_entry = 0;
+  int edit_row = 0;  // of the current entry, as enter_field copied them
+  int edit_column = 0;
+  int edit_width = 0;
+  int edit_type = 0;
+  std::array<ScreenBuilder, descriptor_count> builders{};  // by screen number
+  FormVariant variant;
+  FormLoop form_loop = nullptr;  // run_form unless a program hands over its own
+};
+
+extern FormState form_state;
+void reset_form();
+
+void set_screen_builder(int screen, ScreenBuilder builder);
+
+// Builder helper: writes one entry in full.
+void set_entry(int entry, std::string_view label, std::string_view help, int column, int row,
+               int width, int editing_type, int value_index, int style = 4);
+
+std::string_view value_text(int value_index);  // empty for an empty or unknown slot
+void set_value(int value_index, std::string_view text);
+
+void run_screens(std::string_view screen_list);
+KeyCode run_form(int screen, bool rebuild);
+void show_all_fields();
+void show_field(int entry, std::string_view value);
+void enter_field(int entry, std::string& edit_buffer);
+void store_field_value(int value_index, const std::string& edit_buffer);
+int next_field(int entry, int direction);
+
+}  // namespace console

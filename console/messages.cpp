@@ -1,0 +1,200 @@
+// Title line, status line, base line, the Y/N question, the key wait with the
+// running clock, and the error messages.
+#include "console/messages.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "console/form.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "platform/pc.h"
+
+namespace console {
+
+MessagesState messages_state;
+
+void reset_messages() {
+  messages_state = MessagesState{};
+}
+
+void set_message_table(const MessageEntry* entries, std::size_t size) {
+  messages_state.table = MessageTable{entries, size};
+}
+
+void set_application_name(std::string_view name) {
+  messages_state.application_name = std::string(name);
+}
+
+namespace {
+
+constexpr MessageEntry shared_messages[] = {
+    {3, MessageKind::silent, nullptr},
+    {5, MessageKind::silent, nullptr},
+    {6, MessageKind::silent, nullptr},
+    {7, MessageKind::message, "Memory Allocation Error... Please Hit Any Key"},
+    {8, MessageKind::message, "Option Not Yet Enabled - Please Hit Any Key"},
+    {9, MessageKind::silent, nullptr},
+    {11, MessageKind::message, "Processing Letter! Cannot Do Another One - Please Hit Any Key"},
+    {12, MessageKind::message, "The New Letter File Was Not Found - Please Hit Any Key"},
+    {13, MessageKind::silent, nullptr},
+    {14, MessageKind::silent, nullptr},
+    {15, MessageKind::silent, nullptr},
+    {16, MessageKind::message, "No Such File Or Directory - Please Hit Any Key"},
+    {17, MessageKind::silent, nullptr},
+    {18, MessageKind::message, "Only ASCII Files Format Is Supported  -  Please Hit Any Key"},
+    {19, MessageKind::message, "Printer Error - Hit Any Key To Continue Or Esc to Quit"},
+    {22, MessageKind::silent, nullptr},
+    {25, MessageKind::message, "Cannot Have Nothing As The Matter Code - Hit Any Key"},
+    {26, MessageKind::silent, nullptr},
+};
+
+const MessageEntry* find_message(int code) {
+  const MessageTable& table = messages_state.table;
+  for (std::size_t i = 0; i < table.size; ++i) {
+    if (table.entries[i].code == code) return &table.entries[i];
+  }
+  for (const MessageEntry& entry : shared_messages) {
+    if (entry.code == code) return &entry;
+  }
+  return nullptr;
+}
+
+// The text of the value slot a display variable names; empty when unset or
+// outside the table.
+std::string_view display_variable_text(int variable) {
+  const long slot = decimal_value(messages_state.display_variables[variable]);
+  if (slot < 0 || slot >= value_slot_count) return {};
+  return value_text(static_cast<int>(slot));
+}
+
+std::string fitted(std::string_view text, std::size_t width) {
+  std::string out(text.substr(0, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+bool starts_with_edit_mark(std::string_view text) {
+  constexpr std::string_view mark = "**EDIT";
+  if (text.size() < mark.size()) return false;
+  for (std::size_t i = 0; i < mark.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != mark[i]) return false;
+  }
+  return true;
+}
+
+std::chrono::milliseconds until_next_minute() {
+  const platform::LocalTime now = platform::local_time();
+  const int left =
+      (60 - std::clamp(now.second, 0, 59)) * 1000 - std::clamp(now.millisecond, 0, 999);
+  return std::chrono::milliseconds{std::max(left, 1)};
+}
+
+}  // namespace
+
+void report_error() {
+  const MessageEntry* entry = find_message(error_code);
+  const MessageKind kind = entry ? entry->kind : MessageKind::plain;
+  if (kind == MessageKind::silent) {
+    error_code = 0;
+    return;
+  }
+  if (kind == MessageKind::message) show_status(entry->text);
+  wait_any_key();
+  error_code = 0;
+  clear_status();
+}
+
+void show_status(std::string_view text) {
+  const std::size_t blanks = text.size() < 80 ? (80 - text.size()) / 2 : 0;
+  std::string line(blanks, ' ');
+  line += text;
+  show_text(24, 1, colour(base_line_text), colour(base_line_background), ' ', 80, line);
+  if (!starts_with_edit_mark(text)) show_base_line();
+}
+
+void clear_status() {
+  show_text(24, 1, colour(base_line_text), colour(base_line_background), ' ', 80, "");
+  show_base_line();
+}
+
+void show_base_line() {
+  std::string line = fitted(display_variable_text(1), 40);
+  line += "  ";
+  line += static_cast<char>(vertical_line);
+  line += fitted(display_variable_text(2), 25);
+  line += static_cast<char>(vertical_line);
+  line += fitted(display_variable_text(3), 10);
+  line += static_cast<char>(vertical_line);
+  show_text(25, 1, colour(base_line_text), colour(base_line_background), ' ', 80, line);
+}
+
+void show_title_line(std::string_view title) {
+  const std::string_view text = title.empty() ? display_variable_text(4) : title;
+  std::string line = fitted(messages_state.application_name, 10);
+  line += static_cast<char>(vertical_line);
+  line += fitted(text, 50);
+  line += "   ";
+  line += static_cast<char>(vertical_line);
+  show_text(1, 1, colour(top_line_text), colour(top_line_background), ' ', 65, line);
+  show_clock();
+}
+
+void show_clock() {
+  int row = 0;
+  int column = 0;
+  read_cursor(row, column, screen_state.active_page);
+  const platform::LocalTime now = platform::local_time();
+  show_text_format(1, 66, colour(top_line_text), colour(top_line_background), ' ', 15,
+                   "%02u:%02u%c%02u/%02u/%02u%c", static_cast<unsigned>(now.hour) % 100,
+                   static_cast<unsigned>(now.minute) % 100, vertical_line,
+                   static_cast<unsigned>(now.day) % 100, static_cast<unsigned>(now.month) % 100,
+                   static_cast<unsigned>(now.year) % 100, vertical_line);
+  place_cursor(row, column, screen_state.active_page);
+  platform::set_text_color(colour(general_text));
+  platform::set_background_color(colour(general_background));
+}
+
+KeyCode wait_key() {
+  // Sleeps until a key comes or the minute changes, and only then redraws the
+  // clock; the colours of the field being edited are kept across the redraw.
+  while (!platform::wait_for_key(until_next_minute())) {
+    const int text_colour = platform::pc.text_color;
+    const long background = platform::pc.background_color;
+    show_clock();
+    platform::set_text_color(text_colour);
+    platform::set_background_color(background);
+  }
+  return read_key();
+}
+
+bool ask_yes_no(std::string_view question) {
+  if (platform::key_ready()) read_key();
+  show_status(question);
+  bool yes = false;
+  for (;;) {
+    const KeyCode key = wait_key();
+    if (key == 'Y' || key == 'y') {
+      yes = true;
+      break;
+    }
+    if (key == 'N' || key == 'n' || key == platform::key_esc) break;
+    platform::ring_bell();
+  }
+  show_status("");
+  return yes;
+}
+
+void clear_work_area() {
+  clear_window(1, 0, 23, 79, colour(general_background) * 16 + colour(general_text));
+}
+
+void show_status_right(std::string_view text) {
+  if (text.empty() || text.size() > 80) return;
+  const int width = static_cast<int>(text.size());
+  show_text(24, 81 - width, colour(base_line_text), colour(base_line_background), ' ', width, text);
+}
+
+}  // namespace console

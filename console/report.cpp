@@ -1,0 +1,123 @@
+// The details report, sent to the printer byte by byte with a status test,
+// an error message and retry, and Esc to stop.
+#include "console/report.h"
+
+#include <cstdio>
+
+#include "console/form.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "platform/pc.h"
+
+namespace console {
+
+ReportState report_state;
+
+void reset_report() {
+  report_state.texts = ReportTexts{};
+}
+
+void set_report_texts(const ReportTexts& texts) {
+  report_state.texts = texts;
+}
+
+namespace {
+
+platform::PrinterPort& printer() {
+  return platform::pc.printer ? *platform::pc.printer : report_state.absent_printer;
+}
+
+bool ready_before_writing(std::uint8_t status) {
+  return (status & platform::printer_selected) &&
+         !(status & (platform::printer_timeout | platform::printer_io_error |
+                     platform::printer_out_of_paper));
+}
+
+// A time-out after the byte went is no failure: the byte was taken.
+bool taken(std::uint8_t status) {
+  return (status & platform::printer_selected) &&
+         !(status & (platform::printer_io_error | platform::printer_out_of_paper));
+}
+
+// A key typed while printing is dropped; Esc stops the report.
+bool esc_pressed() {
+  return platform::key_ready() && read_key() == platform::key_esc;
+}
+
+}  // namespace
+
+std::string report_time_text() {
+  static constexpr const char* weekdays = "SunMonTueWedThuFriSat";
+  static constexpr const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const platform::LocalTime now = platform::local_time();
+  const int weekday = (now.weekday % 7 + 7) % 7;
+  const int month = ((now.month - 1) % 12 + 12) % 12;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3s %.3s %02d %02d:%02d:%02d %04d\n", weekdays + 3 * weekday,
+                months + 3 * month, now.day % 100, now.hour % 100, now.minute % 100,
+                now.second % 100, now.year % 10000);
+  return text;
+}
+
+bool print_char(std::uint16_t code) {
+  for (;;) {
+    const bool ready = ready_before_writing(printer().status());
+    if (!ready) {
+      error_code = error_printer;
+      report_error();
+    }
+    if (esc_pressed()) return false;
+    if (ready) break;
+  }
+  for (;;) {
+    if (taken(printer().send(static_cast<std::uint8_t>(code & 0xFF)))) return true;
+    if (esc_pressed()) return false;
+    error_code = error_printer;
+    report_error();
+  }
+}
+
+bool print_text(std::string_view text) {
+  if (!text.empty() && text.front() == '$' && is_number_text(text.substr(1))) {
+    return print_char(static_cast<std::uint16_t>(decimal_value(text.substr(1)) & 0xFF));
+  }
+  for (const char ch : text) {
+    if (!print_char(static_cast<unsigned char>(ch))) return false;
+  }
+  return true;
+}
+
+bool print_screen(int number) {
+  const ReportTexts& texts = report_state.texts;
+  if (!print_text(texts.screen_begin + std::to_string(number) + "\r\n")) return false;
+  for (int entry = 1; entry < form_state.entry_count; ++entry) {
+    const FieldDescriptor& field = form_state.fields[entry];
+    std::string line = "\r\n";
+    const std::string_view label = slot_text(field.label);
+    line += (label.empty() && texts.blank_empty_labels) ? std::string(64, ' ') : std::string(label);
+    const std::string_view value = value_text(field.value_index);
+    if (texts.masked_value_index != 0 && field.value_index == texts.masked_value_index) {
+      line.append(value.size(), '*');
+    } else {
+      line += value;
+    }
+    if (!print_text(line)) return false;
+  }
+  return print_text(texts.screen_end + std::to_string(number) + "\r\n\f");
+}
+
+bool print_details() {
+  const ReportTexts& texts = report_state.texts;
+  if (!print_text(texts.header + report_time_text())) return false;
+  for (const int screen : texts.screens) {
+    if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
+        form_state.builders[screen] != nullptr) {
+      form_state.builders[screen]();
+    }
+    if (!print_screen(screen)) return false;
+  }
+  return print_text(texts.trailer);
+}
+
+}  // namespace console

@@ -1,0 +1,44 @@
+// The printed details report: every screen's labels and values, byte by byte
+// to the first parallel printer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/printer.h"
+
+namespace console {
+
+// What the two programs' reports differ in. A screen's begin and end lines are
+// their text, the screen number, then "\r\n" (the end line also a form feed).
+struct ReportTexts {
+  std::string header;        // followed by the date and time
+  std::string screen_begin;  // "\r\nInstall Screen #"
+  std::string screen_end;    // "\r\nEnd Of Install Screen #"
+  std::string trailer;
+  std::vector<int> screens;         // printed in this order
+  bool blank_empty_labels = false;  // print a missing label as 64 blanks
+  int masked_value_index = 0;       // a value printed as asterisks; 0 for none
+};
+
+struct ReportState {
+  ReportTexts texts;
+  platform::AbsentPrinter absent_printer;  // used while no printer port is set
+};
+
+extern ReportState report_state;
+void reset_report();
+
+void set_report_texts(const ReportTexts& texts);
+
+// "Sun Dec 20 09:05:00 2026" and a line feed: 24 characters and LF.
+std::string report_time_text();
+
+bool print_char(std::uint16_t code);
+bool print_text(std::string_view text);
+bool print_screen(int number);
+bool print_details();
+
+}  // namespace console

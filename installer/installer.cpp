@@ -1,0 +1,263 @@
+// The installer's spine: arguments, log-in screen, user colours, the cycle of
+// screens and questions, and the way back to the shell.
+#include "installer/installer.h"
+
+#include <chrono>
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "console/form.h"
+#include "console/messages.h"
+#include "console/report.h"
+#include "console/screen.h"
+#include "console/text.h"
+#include "installer/key_file.h"
+#include "installer/line_map.h"
+#include "installer/screens.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+
+namespace installer {
+
+InstallerState installer_state;
+
+namespace {
+
+// The codes in which the installer's messages differ from the user setup's.
+// Code 4 is told to the operator: a key file that could not be written must
+// not pass unnoticed.
+constexpr console::MessageEntry installer_messages[] = {
+    {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"},
+    {2, console::MessageKind::message, "Bad Parameters File......Please Hit Any Key"},
+    {4, console::MessageKind::message, "The Key File Could Not Be Written... Please Hit Any Key"},
+    {20, console::MessageKind::silent, nullptr},
+};
+
+constexpr std::string_view log_in_banner = "VEKINSTL - Installation of an Office Application";
+constexpr std::string_view user_prompt = "Please Enter Your User Code";
+constexpr std::string_view application_prompt = "Enter  Application     Code";
+constexpr int prompt_row = 11;
+constexpr int prompt_column = 24;
+constexpr int input_column = 55;
+constexpr int input_width = 3;
+
+constexpr std::string_view screen_list = "0102030405060708";
+
+constexpr int box_top_left = 0xC9;
+constexpr int box_top_right = 0xBB;
+constexpr int box_bottom_left = 0xC8;
+constexpr int box_bottom_right = 0xBC;
+constexpr int box_horizontal = 0xCD;
+constexpr int box_vertical = 0xBA;
+
+std::string upper_case(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return text;
+}
+
+void leave_to_shell() {
+  console::clear_screen(0x0F);
+  console::set_cursor_shape(6, 7);
+}
+
+struct LogIn {
+  bool user_accepted = false;
+  bool application_accepted = false;
+};
+
+// Shows the prompt and edits the code in the inverse of the general colours;
+// nothing when the operator pressed Esc.
+std::optional<std::string> ask_code(std::string_view prompt) {
+  console::show_text(prompt_row, prompt_column, console::colour(console::general_text),
+                     console::colour(console::general_background), ' ',
+                     static_cast<int>(prompt.size()), prompt);
+  platform::set_text_color(console::colour(console::general_background));
+  platform::set_background_color(console::colour(console::general_text));
+  std::string code;
+  if (console::edit_field(code, prompt_row, input_column, input_width, console::edit_any) ==
+      platform::key_esc) {
+    return std::nullopt;
+  }
+  return code;
+}
+
+void try_user(LogIn& state) {
+  load_user_colours("col-parm.");
+  if (console::error_code != 0) {
+    console::report_error();
+    console::error_code = console::error_user_file;
+  } else {
+    state.user_accepted = true;
+  }
+}
+
+void try_application(LogIn& state) {
+  load_key_file(installer_state.application_code);
+  if (console::error_code != 0) {
+    console::report_error();
+    console::error_code = console::error_key_file;
+  } else {
+    state.application_accepted = true;
+  }
+}
+
+void draw_log_in_screen() {
+  console::clear_screen_plain();
+  console::show_title_line(log_in_banner);
+  console::show_status("");
+  draw_frame(4, 18, 9, 75);
+  busy_delay();
+  draw_frame(5, 17, 11, 73);
+  busy_delay();
+  draw_frame(6, 16, 13, 71);
+}
+
+}  // namespace
+
+void reset_installer() {
+  console::reset_console();
+  reset_key_file();
+  installer_state = InstallerState{};
+  console::set_message_table(installer_messages, std::size(installer_messages));
+  register_install_screens();
+  console::ReportTexts texts;
+  texts.header = "\r\nInstallation Details on ";
+  texts.screen_begin = "\r\nInstall Screen #";
+  texts.screen_end = "\r\nEnd Of Install Screen #";
+  texts.trailer = "\r\nEnd Of Installation Details\r\n";
+  texts.screens = {1, 2, 3, 4, 5, 6, 7, 8};
+  console::set_report_texts(texts);
+}
+
+bool needs_terminal(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2;
+}
+
+int run_installer(const std::vector<std::string>& arguments) {
+  reset_installer();
+  console::get_video_state();
+  if (!arguments.empty()) installer_state.first_argument = arguments[0];
+  int status = exit_done;
+  if (arguments.size() >= 2) {
+    // A longer code would not fit the three characters of a file extension.
+    installer_state.application_code = arguments[1].substr(0, 3);
+    if (!log_in()) return exit_done;
+  } else {
+    platform::write_standard_output(usage_line);
+    status = exit_usage;
+  }
+  leave_to_shell();
+  // The shell's prompt follows on a line of its own.
+  platform::write_standard_output(std::string(farewell_line) + "\n");
+  return status;
+}
+
+bool log_in() {
+  console::set_default_colours();
+  console::clear_work_area();
+  LogIn state;
+  console::error_code = console::error_user_file;
+  const std::size_t slash = installer_state.first_argument.find('/');
+  if (slash != std::string::npos) {
+    installer_state.user_code =
+        upper_case(installer_state.first_argument.substr(slash + 1)).substr(0, 3);
+    console::editor_state.current_user_code = installer_state.user_code;
+    try_user(state);
+    if (state.user_accepted) try_application(state);
+  }
+  if (console::error_code != 0) {
+    draw_log_in_screen();
+    do {
+      if (!state.user_accepted && console::error_code != console::error_key_file) {
+        const std::optional<std::string> code = ask_code(user_prompt);
+        if (!code) {
+          leave_to_shell();
+          return false;
+        }
+        installer_state.user_code = upper_case(*code);
+        console::editor_state.current_user_code = installer_state.user_code;
+        try_user(state);
+      }
+      if (!state.application_accepted && console::error_code != console::error_user_file) {
+        const std::optional<std::string> code = ask_code(application_prompt);
+        if (!code) {
+          leave_to_shell();
+          return false;
+        }
+        installer_state.application_code = upper_case(code->substr(0, 2));
+        try_application(state);
+      }
+      if (state.user_accepted && state.application_accepted) console::error_code = 0;
+    } while (console::error_code != 0);
+  }
+  main_loop();
+  return true;
+}
+
+void load_user_colours(std::string_view prefix) {
+  const std::string& code = installer_state.user_code;
+  std::optional<std::string> bytes;
+  if (names_a_file(code))
+    bytes = platform::read_whole_file(platform::dos_path(std::string(prefix) + code));
+  if (!bytes) {
+    console::error_code = console::error_user_file;
+    return;
+  }
+  console::TextReader reader{*bytes};
+  std::string line;
+  // Lines 2-8 hold entries 1-7 and lines 38-42 entries 8-12; a short file
+  // reads as empty lines, which give 0.
+  for (int number = 1; number <= 42; ++number) {
+    console::read_text_line(reader, line);
+    if (number >= 2 && number <= 8) {
+      console::set_colour(number - 1, static_cast<int>(console::decimal_value(line)));
+    } else if (number >= 38) {
+      console::set_colour(number - 30, static_cast<int>(console::decimal_value(line)));
+    }
+  }
+  console::error_code = 0;
+}
+
+void draw_frame(int top, int bottom, int left, int right) {
+  const int attribute =
+      console::colour(console::general_background) * 16 + console::colour(console::general_text);
+  const int page = console::screen_state.active_page;
+  const auto put = [&](int row, int column, int ch, int count) {
+    console::place_cursor(row - 1, column - 1, page);
+    console::put_cell(static_cast<std::uint8_t>(ch), attribute, count, page);
+  };
+  put(top, left, box_top_left, 1);
+  put(top, left + 1, box_horizontal, right - left);
+  put(top, right, box_top_right, 1);
+  for (int row = top + 1; row < bottom; ++row) {
+    put(row, left, box_vertical, 1);
+    put(row, right, box_vertical, 1);
+  }
+  put(bottom, left, box_bottom_left, 1);
+  put(bottom, left + 1, box_horizontal, right - left);
+  put(bottom, right, box_bottom_right, 1);
+}
+
+void busy_delay() {
+  platform::pause_briefly(std::chrono::milliseconds{120});
+}
+
+void main_loop() {
+  console::set_application_name("VEKINSTL");
+  for (int line = 1; line <= key_file_line_count; ++line) {
+    console::set_value(line, key_file_state.lines[line]);
+  }
+  for (;;) {
+    console::run_screens(screen_list);
+    if (console::ask_yes_no("Save Ammendments of Key File Y/N")) {
+      save_key_file();
+      if (console::error_code != 0) console::report_error();
+    }
+    if (console::ask_yes_no("Print Instalation Details Y/N")) console::print_details();
+    if (console::ask_yes_no("Exit Instalation of Application Y/N")) return;
+  }
+}
+
+}  // namespace installer

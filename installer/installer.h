@@ -1,0 +1,44 @@
+// The installer's start-up, log-in, main loop and exit path.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace installer {
+
+struct InstallerState {
+  std::string first_argument;    // searched for "/UUU"
+  std::string user_code;         // names the user file col-parm.<UUU>
+  std::string application_code;  // names the key file keys\key.<AA>
+};
+
+extern InstallerState installer_state;
+
+// Exit statuses.
+inline constexpr int exit_done = 0;   // after the exit question, or Esc at a log-in prompt
+inline constexpr int exit_fatal = 1;  // no terminal, or the terminal was lost
+inline constexpr int exit_usage = 2;  // fewer than two arguments
+
+inline constexpr std::string_view usage_line = "\nFormat: VEKINSTL UUU  AA";
+inline constexpr std::string_view farewell_line =
+    "                  Returning   To   System    From  VEKINSTL";
+
+// Resets every table of the installer and of the console library and hands
+// over the installer's messages, screens and report texts.
+void reset_installer();
+
+// The whole program on the platform's current backend; arguments without the
+// program name. Returns the exit status.
+int run_installer(const std::vector<std::string>& arguments);
+
+// False when the program only writes its usage line and needs no terminal.
+bool needs_terminal(const std::vector<std::string>& arguments);
+
+bool log_in();  // false when the operator left with Esc
+void load_user_colours(std::string_view prefix);
+void draw_frame(int top, int bottom, int left, int right);
+void busy_delay();
+void main_loop();
+
+}  // namespace installer

@@ -1,0 +1,30 @@
+// The contents of a newly created key file, by line.
+#include "installer/line_map.h"
+
+namespace installer {
+
+namespace {
+
+struct DefaultLine {
+  int line;
+  std::string_view text;
+};
+
+constexpr DefaultLine default_lines[] = {
+    {program_path_line, "\\VEK\\"},    {database_path_line, "\\VEK\\data\\"},
+    {lines_per_page_line, "65"},       {page_feed_code_line, "12"},
+    {characters_per_line_line, "80"},  {display_variable_line(1), "001"},
+    {display_variable_line(2), "002"}, {display_variable_line(3), "003"},
+    {display_variable_line(4), "004"},
+};
+
+}  // namespace
+
+std::string_view default_key_file_line(int line) {
+  for (const DefaultLine& entry : default_lines) {
+    if (entry.line == line) return entry.text;
+  }
+  return {};
+}
+
+}  // namespace installer

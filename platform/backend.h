@@ -1,0 +1,48 @@
+// How the emulated PC meets the world: a real terminal or a scripted test.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/keys.h"
+#include "platform/video.h"
+
+namespace platform {
+
+struct LocalTime {
+  int year = 2000;  // four digits
+  int month = 1;    // 1..12
+  int day = 1;      // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int millisecond = 0;
+  int weekday = 6;  // 0 Sunday .. 6 Saturday
+};
+
+// What a wait for input brought.
+struct Input {
+  enum class Kind { key, timeout, closed };
+  Kind kind = Kind::timeout;
+  KeyCode key = 0;      // for Kind::key
+  int exit_status = 1;  // for Kind::closed: the status the program ends with
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Shows the video memory; called whenever the program is about to wait for a key.
+  virtual void present(const VideoMemory& video) = 0;
+  // Waits for the next key; no timeout means wait as long as it takes. Never spins.
+  virtual Input next_key(std::optional<std::chrono::milliseconds> timeout) = 0;
+  virtual LocalTime local_time() = 0;
+  virtual void ring_bell() = 0;
+  // Text for the program's standard output (usage and farewell lines).
+  virtual void write_output(std::string_view text) = 0;
+  // A short pause with the screen shown (the log-in animation); keys stay queued.
+  virtual void pause(std::chrono::milliseconds length) = 0;
+};
+
+}  // namespace platform

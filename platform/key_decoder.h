@@ -1,0 +1,44 @@
+// Turns the bytes a terminal sends into PC key codes: a pure function of the
+// bytes waiting and of whether the input has gone quiet since the last one.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+// complete: the first `length` bytes are one key, `key`.
+// partial: the bytes may be the start of a longer sequence; wait for more (length 0).
+// none: the first `length` bytes give no key and are dropped (a sequence for a key
+// the PC keyboard does not have, a character code page 437 lacks, a broken sequence).
+enum class Match { complete, partial, none };
+
+struct Decoded {
+  Match match = Match::partial;
+  KeyCode key = 0;
+  std::size_t length = 0;
+};
+
+// `quiet` says that no byte has come for the Esc delay: a lone ESC is then the
+// Esc key, and a sequence cut short is given up. Never partial when quiet,
+// unless `pending` is empty.
+Decoded decode_key(std::string_view pending, bool quiet);
+
+// Modifier bits of a sequence, as xterm numbers them (its parameter minus one).
+inline constexpr unsigned modifier_shift = 1;
+inline constexpr unsigned modifier_alt = 2;
+inline constexpr unsigned modifier_ctrl = 4;
+
+struct KeySequence {
+  std::string_view bytes;
+  KeyCode key;             // the key without modifiers
+  unsigned modifiers = 0;  // modifiers the sequence itself stands for (rxvt)
+};
+
+// The sequences decoded exactly; their modifier forms are derived from them.
+std::span<const KeySequence> key_sequences();
+
+}  // namespace platform

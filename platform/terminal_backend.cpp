@@ -1,0 +1,609 @@
+// The terminal backend: ncursesw output, raw input through the key decoder,
+// signals through a self-pipe, and the terminal always handed back.
+#include "platform/terminal_backend.h"
+
+#define NCURSES_WIDECHAR 1
+// The curses macros (erase, move, timeout ...) would capture member names here.
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iterator>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+namespace platform {
+
+bool standard_streams_are_terminals() {
+  return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+}
+
+ColorScheme choose_color_scheme(int colors, int color_pairs) {
+  // Pair 0 is the terminal's default colours, so pairs start at 1. Text in its
+  // own background colour needs no pair (choose_cell_style draws a blank), so
+  // sixteen colours need pairs 1 to 255 and eight colours pairs 1 to 63 or 64.
+  if (colors >= 16 && color_pairs >= 256) return ColorScheme::sixteen;
+  if (colors >= 8 && color_pairs >= 64) return ColorScheme::eight;
+  return ColorScheme::monochrome;
+}
+
+// Bit 7 of the attribute is taken as a bright background, as on a PC with
+// blinking switched off: the user setup offers all sixteen colours for the
+// backgrounds, and each then shows as the colour chosen.
+CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs) {
+  const int foreground = attr & 0x0F;
+  const int background = attr >> 4;
+  CellStyle style;
+  // Text in its own background colour is invisible on the PC too.
+  style.blank = foreground == background;
+  switch (scheme) {
+    case ColorScheme::sixteen: {
+      const int text = style.blank ? (background == 0 ? 7 : 0) : foreground;
+      style.pair = 1 + text + 16 * background;
+      break;
+    }
+    case ColorScheme::eight: {
+      const int base_background = background & 7;
+      int text = foreground & 7;
+      style.bold = !style.blank && (foreground & 8) != 0;
+      // With exactly 64 pairs the last one (white on white, made bright by bold or
+      // by the background bit) does not exist; the cell then shows its background.
+      if (style.blank || 1 + text + 8 * base_background >= color_pairs) {
+        style.blank = true;
+        style.bold = false;
+        text = base_background == 0 ? 7 : 0;
+      }
+      style.pair = 1 + text + 8 * base_background;
+      break;
+    }
+    case ColorScheme::monochrome:
+      style.bold = !style.blank && (foreground & 8) != 0;
+      style.reverse = background != 0;
+      break;
+  }
+  return style;
+}
+
+bool supports_cursor_shape(bool has_ss_capability, std::string_view term) {
+  return has_ss_capability || term.starts_with("xterm") || term.starts_with("tmux") ||
+         term.starts_with("screen");
+}
+
+namespace {
+
+// How long the input must be quiet before a lone ESC is the Esc key rather than
+// the start of a sequence; terminals send a whole sequence at once.
+constexpr std::chrono::milliseconds escape_delay{40};
+
+// DECSCUSR (xterm control sequences): 2 steady block, 4 steady underline, 0 the
+// terminal's own default. The terminfo Se of xterm forces a steady block
+// instead, which may not be what the user had.
+constexpr std::string_view block_cursor = "\x1b[2 q";
+constexpr std::string_view underline_cursor = "\x1b[4 q";
+constexpr std::string_view default_cursor = "\x1b[0 q";
+
+constexpr int forwarded_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr std::size_t handled_signal_count =
+    std::size(forwarded_signals) + std::size(fatal_signals);
+
+// The backend's program-wide state: what the signal handlers need, set up
+// before they are installed, and what they replaced.
+struct TerminalState {
+  int pipe_read = -1;             // next_key and pause poll this end
+  int pipe_write = -1;            // the handlers write the signal number into this end
+  termios saved_termios{};        // the terminal's modes as the program found them
+  std::array<char, 256> reset{};  // attributes, cursor and main screen back, for a crash
+  std::size_t reset_length = 0;
+  std::array<struct sigaction, handled_signal_count> original{};  // dispositions we replaced
+  bool open = false;                                              // a session owns the terminal
+};
+
+TerminalState terminal_state;
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void forward_signal(int signal_number) {
+  const int saved_errno = errno;
+  const auto byte = static_cast<unsigned char>(signal_number);
+  if (write(terminal_state.pipe_write, &byte, 1) < 0) {
+    // A full pipe already holds enough to wake the loop.
+  }
+  errno = saved_errno;
+}
+
+// Only async-signal-safe calls: the process is in an unknown state.
+void restore_and_reraise(int signal_number) {
+  if (write(STDOUT_FILENO, terminal_state.reset.data(), terminal_state.reset_length) < 0) {
+    // Nothing more can be done for the terminal.
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &terminal_state.saved_termios);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+template <typename Action>
+void for_each_handled_signal(Action action) {
+  std::size_t index = 0;
+  for (const int number : forwarded_signals)
+    action(number, terminal_state.original[index++], false);
+  for (const int number : fatal_signals) action(number, terminal_state.original[index++], true);
+}
+
+// Installed after newterm, so that ours replace the handlers curses installs.
+void install_handlers() {
+  for_each_handled_signal([](int number, const struct sigaction&, bool fatal) {
+    struct sigaction action {};
+    action.sa_handler = fatal ? restore_and_reraise : forward_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = fatal ? 0 : SA_RESTART;
+    sigaction(number, &action, nullptr);
+  });
+}
+
+// A terminfo string without its padding ($<5>), which only tputs interprets.
+void append_capability(std::string& out, const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const std::string_view text = value;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
+      const std::size_t end = text.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+}
+
+bool locale_is_utf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0);
+}
+
+int milliseconds_until(std::chrono::steady_clock::time_point when) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+Input closed(int status) {
+  return Input{Input::Kind::closed, 0, status};
+}
+
+}  // namespace
+
+// Everything from newterm to endwin: the curses screen, the terminal modes, the
+// signal handlers, the colour pairs and the locale. Closing is idempotent.
+class TerminalSession {
+ public:
+  static std::unique_ptr<TerminalSession> open(std::string& error);
+  ~TerminalSession() { close(); }
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  void close();
+  void set_cursor_shape(bool block);
+  // Job control: hands the terminal back, stops, and takes it again on continue.
+  void suspend();
+
+  ColorScheme scheme() const { return scheme_; }
+  int color_pairs() const { return color_pairs_; }
+  bool cursor_shape_supported() const { return cursor_shape_supported_; }
+
+ private:
+  TerminalSession() = default;
+  void set_up_colors();
+  void build_reset_string();
+  void reset_cursor_shape();
+
+  SCREEN* screen_ = nullptr;
+  std::string saved_ctype_;  // LC_CTYPE before we asked for UTF-8
+  ColorScheme scheme_ = ColorScheme::monochrome;
+  int color_pairs_ = 0;
+  bool cursor_shape_supported_ = false;
+  bool cursor_shape_changed_ = false;  // the terminal's own shape needs restoring
+};
+
+std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
+  if (terminal_state.open) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set";
+    return nullptr;
+  }
+  std::unique_ptr<TerminalSession> session{new TerminalSession};
+  if (tcgetattr(STDIN_FILENO, &terminal_state.saved_termios) != 0) {
+    error = std::string{"cannot read the terminal settings: "} + std::strerror(errno);
+    return nullptr;
+  }
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string{"cannot create a pipe: "} + std::strerror(errno);
+    return nullptr;
+  }
+  terminal_state.pipe_read = fds[0];
+  terminal_state.pipe_write = fds[1];
+  // The screen is drawn in UTF-8 and keys are decoded as UTF-8, whatever the
+  // locale says; LC_CTYPE alone, so that number formatting stays untouched.
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) session->saved_ctype_ = current;
+  std::setlocale(LC_CTYPE, "");
+  if (!locale_is_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  // newterm installs ncurses' own handlers; the dispositions to restore are the
+  // ones from before it.
+  for_each_handled_signal(
+      [](int number, struct sigaction& original, bool) { sigaction(number, nullptr, &original); });
+  terminal_state.open = true;
+  session->screen_ = newterm(term, stdout, stdin);
+  if (session->screen_ == nullptr) {
+    error = std::string{"cannot use the terminal type \""} + term + "\"";
+    return nullptr;
+  }
+  set_term(session->screen_);
+  // Keys are read as raw bytes and decoded by us (keypad off), so no curses
+  // escape delay applies; typeahead off, or curses leaves a screen half drawn
+  // while a key waits.
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  // UTF-8 needs all eight bits. meta() is not used: it sends smm, which turns
+  // xterm's Alt from an ESC prefix into the eighth bit.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
+    modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+    def_prog_mode();
+  }
+  session->set_up_colors();
+  const char* ss = tigetstr("Ss");
+  session->cursor_shape_supported_ =
+      supports_cursor_shape(ss != nullptr && ss != reinterpret_cast<char*>(-1), term);
+  session->build_reset_string();
+  install_handlers();
+  return session;
+}
+
+void TerminalSession::set_up_colors() {
+  if (!has_colors() || start_color() != OK) return;
+  scheme_ = choose_color_scheme(COLORS, COLOR_PAIRS);
+  color_pairs_ = COLOR_PAIRS;
+  const int colors = scheme_ == ColorScheme::sixteen ? 16 : scheme_ == ColorScheme::eight ? 8 : 0;
+  for (int background = 0; background < colors; ++background) {
+    for (int text = 0; text < colors; ++text) {
+      const int pair = 1 + text + colors * background;
+      if (pair < COLOR_PAIRS) {
+        init_pair(static_cast<short>(pair), static_cast<short>(ansi_from_bios(text)),
+                  static_cast<short>(ansi_from_bios(background)));
+      }
+    }
+  }
+}
+
+void TerminalSession::build_reset_string() {
+  std::string reset;
+  append_capability(reset, "sgr0");
+  append_capability(reset, "cnorm");
+  if (cursor_shape_supported_) reset += default_cursor;
+  append_capability(reset, "rmcup");
+  terminal_state.reset_length = std::min(reset.size(), terminal_state.reset.size());
+  std::copy_n(reset.begin(), terminal_state.reset_length, terminal_state.reset.begin());
+}
+
+void TerminalSession::set_cursor_shape(bool block) {
+  write_all(STDOUT_FILENO, block ? block_cursor : underline_cursor);
+  cursor_shape_changed_ = true;
+}
+
+void TerminalSession::reset_cursor_shape() {
+  if (!cursor_shape_changed_) return;
+  write_all(STDOUT_FILENO, default_cursor);
+  cursor_shape_changed_ = false;
+}
+
+void TerminalSession::suspend() {
+  reset_cursor_shape();
+  endwin();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction ours {};
+  sigaction(SIGTSTP, &stop, &ours);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  reset_prog_mode();
+}
+
+void TerminalSession::close() {
+  if (!terminal_state.open) return;
+  if (screen_ != nullptr) {
+    reset_cursor_shape();
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal_state.saved_termios);
+  for_each_handled_signal([](int number, const struct sigaction& original, bool) {
+    sigaction(number, &original, nullptr);
+  });
+  ::close(terminal_state.pipe_read);
+  ::close(terminal_state.pipe_write);
+  terminal_state.pipe_read = terminal_state.pipe_write = -1;
+  terminal_state.open = false;
+  if (!saved_ctype_.empty()) std::setlocale(LC_CTYPE, saved_ctype_.c_str());
+}
+
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
+  std::unique_ptr<TerminalSession> session = TerminalSession::open(error);
+  if (!session) return nullptr;
+  return std::unique_ptr<TerminalBackend>{new TerminalBackend(std::move(session))};
+}
+
+TerminalBackend::TerminalBackend(std::unique_ptr<TerminalSession> session)
+    : session_(std::move(session)) {}
+
+TerminalBackend::~TerminalBackend() {
+  session_.reset();
+  if (!output_.empty()) {
+    std::fwrite(output_.data(), 1, output_.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+bool TerminalBackend::fits() const {
+  return LINES >= screen_rows && COLS >= screen_columns;
+}
+
+void TerminalBackend::present(const VideoMemory& video) {
+  video_ = video;
+  presented_ = true;
+  if (fits()) {
+    draw();
+  } else {
+    show_size_note();
+  }
+}
+
+void TerminalBackend::draw() {
+  if (!drawn_) werase(stdscr);
+  std::array<cchar_t, screen_columns> line{};
+  for (int row = 0; row < screen_rows; ++row) {
+    const auto first = video_.cells.begin() + row * screen_columns;
+    if (drawn_ &&
+        std::equal(first, first + screen_columns, shown_.cells.begin() + row * screen_columns)) {
+      continue;
+    }
+    for (int column = 0; column < screen_columns; ++column) {
+      const Cell cell = first[column];
+      const CellStyle style =
+          choose_cell_style(cell.attr, session_->scheme(), session_->color_pairs());
+      const wchar_t text[2] = {style.blank ? L' ' : static_cast<wchar_t>(cp437_to_unicode[cell.ch]),
+                               L'\0'};
+      const attr_t attributes =
+          (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
+      setcchar(&line[column], text, attributes, static_cast<short>(style.pair), nullptr);
+    }
+    // mvadd_wchnstr neither wraps nor moves the cursor, so the bottom-right
+    // cell is stored like any other; curses then writes it without scrolling
+    // (curs_add_wchstr(3X)).
+    mvadd_wchnstr(row, 0, line.data(), screen_columns);
+  }
+  shown_ = video_;
+  drawn_ = true;
+  show_cursor();
+}
+
+void TerminalBackend::show_cursor() {
+  const Cursor& cursor = video_.cursor;
+  if (!cursor.visible && cursor_visible_ != false) {
+    curs_set(0);
+    cursor_visible_ = false;
+  }
+  wmove(stdscr, std::clamp(cursor.row, 0, screen_rows - 1),
+        std::clamp(cursor.column, 0, screen_columns - 1));
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (!cursor.visible) return;
+  // Scan lines 1-5 are the insert mode's tall block, 6-7 the usual underline.
+  const CursorShape shape = cursor.start_line < 6 ? CursorShape::block : CursorShape::underline;
+  if (session_->cursor_shape_supported() && shape != cursor_shape_) {
+    session_->set_cursor_shape(shape == CursorShape::block);
+    cursor_shape_ = shape;
+  }
+  if (cursor_visible_ != true) {
+    curs_set(1);
+    cursor_visible_ = true;
+  }
+}
+
+void TerminalBackend::show_size_note() {
+  drawn_ = false;
+  werase(stdscr);
+  const std::string note =
+      "This program needs a terminal of at least 80 columns and 25 rows (now " +
+      std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
+  mvaddnstr(0, 0, note.c_str(), static_cast<int>(note.size()));
+  if (cursor_visible_ != false) {
+    curs_set(0);
+    cursor_visible_ = false;
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalBackend::repaint() {
+  clearok(curscr, TRUE);
+  drawn_ = false;
+  if (!presented_) return;
+  if (fits()) {
+    draw();
+  } else {
+    show_size_note();
+  }
+}
+
+void TerminalBackend::resize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  repaint();
+}
+
+void TerminalBackend::take_signals() {
+  bool resized = false;
+  bool stopped = false;
+  bool continued = false;
+  std::array<unsigned char, 64> numbers{};
+  ssize_t count = 0;
+  while ((count = read(terminal_state.pipe_read, numbers.data(), numbers.size())) > 0) {
+    for (ssize_t i = 0; i < count; ++i) {
+      switch (numbers[i]) {
+        case SIGWINCH:
+          resized = true;
+          break;
+        case SIGTSTP:
+          stopped = true;
+          break;
+        case SIGCONT:
+          continued = true;
+          break;
+        default:
+          if (!exit_status_) exit_status_ = 128 + numbers[i];
+          break;
+      }
+    }
+  }
+  if (exit_status_) return;
+  if (stopped) {
+    session_->suspend();
+    cursor_shape_ = CursorShape::unknown;
+    cursor_visible_.reset();
+  }
+  // The size may have changed while the program was stopped.
+  if (stopped || resized) {
+    resize();
+  } else if (continued) {
+    repaint();
+  }
+}
+
+bool TerminalBackend::read_input() {
+  std::array<char, 256> bytes{};
+  const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
+  if (count > 0) {
+    pending_.append(bytes.data(), static_cast<std::size_t>(count));
+    last_byte_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  return count < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
+  using Clock = std::chrono::steady_clock;
+  const std::optional<Clock::time_point> deadline =
+      timeout ? std::optional{Clock::now() + *timeout} : std::nullopt;
+  bool polled = false;
+  for (;;) {
+    if (exit_status_) return closed(*exit_status_);
+    bool waiting_for_more = false;
+    if (!pending_.empty()) {
+      const bool quiet = Clock::now() - last_byte_ >= escape_delay;
+      const Decoded decoded = decode_key(pending_, quiet);
+      if (decoded.match != Match::partial) {
+        pending_.erase(0, decoded.length);
+        if (decoded.match == Match::complete) return Input{Input::Kind::key, decoded.key, 0};
+        continue;
+      }
+      waiting_for_more = true;
+    }
+    int wait = -1;
+    if (deadline) {
+      if (polled && Clock::now() >= *deadline) return Input{Input::Kind::timeout, 0, 0};
+      wait = milliseconds_until(*deadline);
+    }
+    if (waiting_for_more) {
+      const int quiet_in = milliseconds_until(last_byte_ + escape_delay);
+      wait = wait < 0 ? quiet_in : std::min(wait, quiet_in);
+    }
+    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
+    const int ready = poll(fds.data(), fds.size(), wait);
+    polled = true;
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return closed(1);
+    }
+    if (fds[1].revents & POLLIN) take_signals();
+    if (exit_status_) continue;
+    // A lost terminal (hang-up, end of input, read error) ends the program.
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && !read_input()) {
+      return closed(1);
+    }
+  }
+}
+
+LocalTime TerminalBackend::local_time() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  localtime_r(&now.tv_sec, &local);
+  return LocalTime{local.tm_year + 1900,
+                   local.tm_mon + 1,
+                   local.tm_mday,
+                   local.tm_hour,
+                   local.tm_min,
+                   local.tm_sec,
+                   static_cast<int>(now.tv_nsec / 1'000'000),
+                   local.tm_wday};
+}
+
+void TerminalBackend::ring_bell() {
+  beep();
+}
+
+// Code page 437 text for the shell: control bytes (line ends, the bell) act as
+// they did on the DOS console, every other byte becomes its glyph.
+void TerminalBackend::write_output(std::string_view text) {
+  output_ += output_text_as_utf8(text);
+}
+
+void TerminalBackend::pause(std::chrono::milliseconds length) {
+  const auto deadline = std::chrono::steady_clock::now() + length;
+  while (!exit_status_) {
+    const int wait = milliseconds_until(deadline);
+    if (wait == 0) return;
+    pollfd signals{terminal_state.pipe_read, POLLIN, 0};
+    if (poll(&signals, 1, wait) > 0 && (signals.revents & POLLIN)) take_signals();
+  }
+}
+
+}  // namespace platform

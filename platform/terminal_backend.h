@@ -1,0 +1,97 @@
+// The backend on a real terminal, through ncursesw: the video memory shown in
+// colour, keys decoded to PC codes, the terminal handed back as it was found.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// True when standard input and standard output are both terminals; only then
+// may a program open the terminal backend.
+bool standard_streams_are_terminals();
+
+// How the sixteen PC colours reach the terminal.
+enum class ColorScheme {
+  sixteen,     // every colour as it is
+  eight,       // bright text as bold, bright backgrounds at their base colour
+  monochrome,  // a coloured background as reverse video, bright text as bold
+};
+
+ColorScheme choose_color_scheme(int colors, int color_pairs);
+
+// BIOS colour order (blue in bit 0) to ANSI order (red in bit 0): red and blue swap.
+constexpr int ansi_from_bios(int c) {
+  return (c & 0b1010) | ((c & 1) << 2) | ((c >> 2) & 1);
+}
+
+// How one attribute byte is drawn: a colour pair and video attributes. A blank
+// cell shows only its background: its text is in the background colour, or (8
+// colours, 64 pairs) bright white on white, whose pair the terminal lacks.
+// Bit 7 of the attribute is a bright background.
+struct CellStyle {
+  int pair = 0;
+  bool bold = false;
+  bool reverse = false;
+  bool blank = false;
+  friend bool operator==(const CellStyle&, const CellStyle&) = default;
+};
+
+CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs);
+
+// Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
+bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
+
+class TerminalSession;
+
+class TerminalBackend final : public Backend {
+ public:
+  // Takes over the terminal on standard input and output; nullptr and a reason
+  // in `error` when it cannot (no usable TERM, a terminal already open).
+  static std::unique_ptr<TerminalBackend> open(std::string& error);
+  // Hands the terminal back as it was, then writes the program's output.
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  void present(const VideoMemory& video) override;
+  Input next_key(std::optional<std::chrono::milliseconds> timeout) override;
+  LocalTime local_time() override;
+  void ring_bell() override;
+  void write_output(std::string_view text) override;
+  void pause(std::chrono::milliseconds length) override;
+
+ private:
+  enum class CursorShape { unknown, block, underline };
+
+  explicit TerminalBackend(std::unique_ptr<TerminalSession> session);
+  bool fits() const;
+  void draw();
+  void show_size_note();
+  void show_cursor();
+  void repaint();
+  // Acts on what the signal handlers sent: resize, suspend, or the end of the program.
+  void take_signals();
+  void resize();
+  bool read_input();
+
+  std::unique_ptr<TerminalSession> session_;
+  VideoMemory video_;       // the last video memory presented
+  bool presented_ = false;  // video_ holds one
+  VideoMemory shown_;       // what the curses screen holds
+  bool drawn_ = false;      // shown_ is on the terminal (not the size note)
+  CursorShape cursor_shape_ = CursorShape::unknown;
+  std::optional<bool> cursor_visible_;               // unknown until first set
+  std::string pending_;                              // bytes read but not yet decoded
+  std::chrono::steady_clock::time_point last_byte_;  // when the newest of them came
+  std::optional<int> exit_status_;  // set by a termination signal; every wait then ends
+  std::string output_;              // for standard output once the terminal is restored (UTF-8)
+};
+
+}  // namespace platform

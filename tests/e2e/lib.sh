@@ -1,0 +1,55 @@
+# Helpers for end-to-end runs of the real programs in a private tmux server,
+# 80x25; sourced by the scripts beside it. Every wait polls the screen.
+
+set -eu
+
+e2e_start() {  # office folder, command line...
+  e2e_office=$1
+  shift
+  e2e_socket="vek-e2e-$$-$(date +%s%N)"
+  e2e_tmux="tmux -L $e2e_socket -f /dev/null"
+  trap 'e2e_stop' EXIT
+  $e2e_tmux new-session -d -x 80 -y 25 \
+    "cd '$e2e_office' && env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $*; echo \"[exit \$?]\"; sleep 600"
+}
+
+e2e_stop() {
+  $e2e_tmux kill-server 2>/dev/null || true
+}
+
+e2e_screen() {
+  $e2e_tmux capture-pane -p -t 0
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  e2e_screen >&2 || true
+  exit 1
+}
+
+e2e_wait_for() {  # text on the screen
+  for _ in $(seq 400); do
+    if e2e_screen | grep -qF -- "$1"; then return 0; fi
+    sleep 0.025
+  done
+  e2e_fail "timed out waiting for '$1'"
+}
+
+e2e_wait_for_cursor() {  # row column, 1-based
+  for _ in $(seq 400); do
+    if [ "$($e2e_tmux display-message -p -t 0 '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]; then
+      return 0
+    fi
+    sleep 0.025
+  done
+  e2e_fail "timed out waiting for the cursor at row $1, column $2"
+}
+
+e2e_keys() {  # tmux key names
+  $e2e_tmux send-keys -t 0 "$@"
+}
+
+e2e_type() {  # literal text
+  $e2e_tmux send-keys -t 0 -l -- "$1"
+}

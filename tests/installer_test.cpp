@@ -1,0 +1,224 @@
+// The installer from its arguments to the farewell line: log-in, user colours,
+// the questions of the main loop and the exit statuses.
+#include "installer/installer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/editor.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "installer/key_file.h"
+#include "tests/support.h"
+
+namespace {
+
+using platform::key_enter;
+using platform::key_esc;
+using test_support::HeadlessTest;
+using test_support::ScratchFolder;
+
+const std::string farewell = "                  Returning   To   System    From  VEKINSTL\n";
+
+std::string user_file(int lines) {
+  std::string bytes;
+  for (int n = 1; n <= lines; ++n) bytes += std::to_string(n) + "\n";
+  return bytes;
+}
+
+class InstallerTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    folder.write("col-parm.ABC", user_file(60));
+    folder.write("keys/key.XY", "Office\r\n");
+  }
+
+  // Leaves the screens with Esc and answers save, print and exit.
+  void queue_leave(char save = 'n') {
+    backend.queue_keys({key_esc, static_cast<platform::KeyCode>(save), 'n', 'y'});
+  }
+
+  int run(std::vector<std::string> arguments) { return installer::run_installer(arguments); }
+
+  std::string presented_row(int number) const {
+    return platform::screen_row_text(backend.presented(), number);
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(InstallerTest, fewer_than_two_arguments_give_the_usage_line) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{"/ABC"}}) {
+    SetUp();
+    EXPECT_EQ(run(arguments), installer::exit_usage);
+    EXPECT_EQ(backend.output(), "\nFormat: VEKINSTL UUU  AA" + farewell);
+    EXPECT_FALSE(installer::needs_terminal(arguments));
+  }
+}
+
+TEST_F(InstallerTest, a_valid_command_line_goes_straight_to_the_first_screen) {
+  queue_leave();
+  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(installer::installer_state.user_code, "ABC");
+  EXPECT_EQ(console::editor_state.current_user_code, "ABC");
+  EXPECT_EQ(backend.output(), farewell);
+  EXPECT_EQ(backend.pending_keys(), 0u);
+  EXPECT_EQ(backend.pauses(), 0);  // the log-in screen was never drawn
+  // The exit path: bright white on black, underline cursor.
+  EXPECT_EQ(attribute(1, 1), 0x0F);
+  EXPECT_EQ(attribute(25, 80), 0x0F);
+  EXPECT_EQ(platform::pc.video.cursor.start_line, 6);
+  EXPECT_TRUE(platform::pc.video.cursor.visible);
+}
+
+TEST_F(InstallerTest, user_and_application_codes_from_the_command_line) {
+  folder.write("keys/key.xy", "lower\r\n");
+  folder.write("keys/key.XYZ", "three\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string user;
+    std::string application;
+  };
+  const Case cases[] = {
+      {{"/abcdef", "xy"}, "ABC", "xy"},
+      {{"x/abc", "XYZW"}, "ABC", "XYZ"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    folder.write("keys/key.xy", "lower\r\n");
+    folder.write("keys/key.XYZ", "three\r\n");
+    queue_leave();
+    EXPECT_EQ(run(c.arguments), installer::exit_done);
+    EXPECT_EQ(installer::installer_state.user_code, c.user);
+    EXPECT_EQ(installer::installer_state.application_code, c.application);
+  }
+}
+
+TEST_F(InstallerTest, without_a_slash_the_log_in_screen_asks_for_both_codes) {
+  backend.queue_text("abc");  // the third character ends the field by itself
+  backend.queue_text("xyz");  // only the first two are used
+  queue_leave();
+  EXPECT_EQ(run({"abc", "QQ"}), installer::exit_done);
+  EXPECT_EQ(installer::installer_state.user_code, "ABC");
+  EXPECT_EQ(installer::installer_state.application_code, "XY");
+  EXPECT_EQ(backend.pauses(), 2);
+}
+
+TEST_F(InstallerTest, the_log_in_screen_shows_three_frames_and_the_prompt) {
+  backend.queue_keys({key_esc});
+  EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(presented_row(4).substr(0, 17), "        ╔══");
+  EXPECT_EQ(
+      presented_row(6), "        ║ ║ ╔" + [] {
+        std::string edge;
+        for (int i = 0; i < 57; ++i) edge += "═";
+        return edge;
+      }() + "╗ ║ ║     ");
+  EXPECT_EQ(presented_row(18).substr(0, 17), "        ╚══");
+  EXPECT_NE(presented_row(11).find("Please Enter Your User Code"), std::string::npos);
+  EXPECT_NE(presented_row(1).find("VEKINSTL - Installation of an Office Application"),
+            std::string::npos);
+  // The input box is drawn in the inverse of the general colours.
+  EXPECT_EQ(backend.presented().at(10, 54).attr, 0x70);
+  EXPECT_EQ(backend.presented().at(10, 54).ch, '.');
+}
+
+TEST_F(InstallerTest, esc_at_either_prompt_ends_without_the_farewell_line) {
+  for (const bool at_application : {false, true}) {
+    SetUp();
+    if (at_application) backend.queue_text("abc");
+    backend.queue_keys({key_esc});
+    EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+    EXPECT_EQ(backend.output(), "");
+    EXPECT_EQ(attribute(11, 24), 0x0F);
+    EXPECT_EQ(platform::pc.video.cursor.start_line, 6);
+  }
+}
+
+TEST_F(InstallerTest, a_missing_user_file_is_reported_and_asked_again) {
+  backend.queue_text("zz");
+  backend.queue_keys({key_enter});
+  backend.queue_keys({' '});  // dismisses the message
+  backend.queue_text("abc");
+  backend.queue_text("XY");
+  backend.queue_keys({key_enter});
+  queue_leave();
+  EXPECT_EQ(run({"", "XY"}), installer::exit_done);
+  EXPECT_EQ(installer::installer_state.user_code, "ABC");
+}
+
+TEST_F(InstallerTest, failures_on_the_command_line_ask_only_for_what_failed) {
+  // The user is accepted; the key file is missing and not created.
+  backend.queue_keys({'n', ' '});  // the create question, then the message
+  backend.queue_text("XY");        // the application prompt comes first
+  backend.queue_keys({key_enter});
+  queue_leave();
+  EXPECT_EQ(run({"/abc", "NO"}), installer::exit_done);
+  EXPECT_EQ(installer::installer_state.application_code, "XY");
+  EXPECT_FALSE(std::filesystem::exists("keys/key.NO"));
+}
+
+TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
+  backend.queue_keys({'c'});
+  queue_leave('y');
+  EXPECT_EQ(run({"/abc", "NE"}), installer::exit_done);
+  EXPECT_TRUE(
+      backend.showed("The Called Key File Was Not Found - Please Press A Key OR C To Create"));
+  const std::string saved = folder.read("keys/key.NE");
+  std::size_t lines = 0;
+  for (std::size_t at = saved.find("\r\n"); at != std::string::npos;
+       at = saved.find("\r\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 283u);
+  EXPECT_EQ(saved.substr(26, 7), "\\VEK\\\r\n");
+}
+
+TEST_F(InstallerTest, user_colours_come_from_lines_2_to_8_and_38_to_42) {
+  queue_leave();
+  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  const int expected[13] = {0, 2, 3, 4, 5, 6, 7, 8, 38, 39, 40, 41, 42};
+  for (int entry = 1; entry <= 12; ++entry) {
+    EXPECT_EQ(console::colour(entry), expected[entry]) << "entry " << entry;
+  }
+}
+
+TEST_F(InstallerTest, a_short_user_file_gives_zero_for_the_missing_colours) {
+  folder.write("col-parm.ABC", "ABC\n1\n14\n");
+  queue_leave();
+  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(console::colour(1), 1);
+  EXPECT_EQ(console::colour(2), 14);
+  for (int entry = 3; entry <= 12; ++entry) EXPECT_EQ(console::colour(entry), 0);
+}
+
+TEST_F(InstallerTest, user_codes_that_would_leave_the_folder_open_no_file) {
+  folder.write("x", user_file(60));
+  backend.queue_keys({' '});  // the message
+  backend.queue_keys({key_esc});
+  EXPECT_EQ(run({"/../x", "XY"}), installer::exit_done);
+  EXPECT_TRUE(backend.showed("Bad Parameters File......Please Hit Any Key"));
+  EXPECT_EQ(backend.output(), "");
+}
+
+TEST_F(InstallerTest, no_to_the_exit_question_runs_the_screens_again_with_the_edits) {
+  backend.queue_text("Changed");
+  backend.queue_keys({key_esc, 'n', 'n', 'n'});  // leave, no save, no print, do not exit
+  backend.queue_keys({key_esc, 'y', 'n', 'y'});  // leave again and save this time
+  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(folder.read("keys/key.XY").substr(0, 9), "Changed\r\n");
+}
+
+TEST_F(InstallerTest, a_failed_save_is_reported_and_the_old_file_kept) {
+  std::filesystem::permissions("keys/key.XY", std::filesystem::perms::owner_read);
+  backend.queue_text("Changed");
+  backend.queue_keys({key_esc, 'y', ' ', 'n', 'y'});
+  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(folder.read("keys/key.XY"), "Office\r\n");
+  EXPECT_TRUE(backend.showed("The Key File Could Not Be Written... Please Hit Any Key"));
+  EXPECT_EQ(backend.pending_keys(), 0u);
+}
+
+}  // namespace

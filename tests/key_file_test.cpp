@@ -1,0 +1,341 @@
+// Loading, creating and saving the key file, and the ways a save can fail.
+#include "installer/key_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "console/form.h"
+#include "console/messages.h"
+#include "installer/installer.h"
+#include "installer/line_map.h"
+#include "platform/files.h"
+#include "tests/support.h"
+
+namespace {
+
+using test_support::HeadlessTest;
+using test_support::ScratchFolder;
+
+std::string crlf_lines(int count, const std::string& (*line)(int)) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) bytes += line(n) + "\r\n";
+  return bytes;
+}
+
+const std::string& numbered(int n) {
+  static std::string text;
+  text = "line " + std::to_string(n);
+  return text;
+}
+
+std::vector<std::string> split_crlf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start) + "<no line end>");
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+class KeyFileTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    installer::reset_installer();
+    installer::installer_state.application_code = "AB";
+  }
+
+  // What the main loop does once the key file is loaded.
+  static void copy_lines_to_values() {
+    for (int line = 1; line <= installer::key_file_line_count; ++line) {
+      console::set_value(line, installer::key_file_state.lines[line]);
+    }
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(KeyFileTest, a_created_file_saved_at_once_has_283_lines_with_the_defaults) {
+  std::filesystem::create_directory("keys");
+  backend.queue_keys({'c'});
+  installer::load_key_file("AB");
+  ASSERT_EQ(console::error_code, 0);
+  const std::vector<std::string> created = split_crlf(folder.read("keys/key.AB"));
+  ASSERT_EQ(created.size(), 79u);
+
+  copy_lines_to_values();
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, 0);
+  const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
+  ASSERT_EQ(saved.size(), 283u);
+  for (int line = 1; line <= 283; ++line) {
+    std::string expected;
+    switch (line) {
+      case 14:
+        expected = "\\VEK\\";
+        break;
+      case 15:
+        expected = "\\VEK\\data\\";
+        break;
+      case 16:
+        expected = "65";
+        break;
+      case 17:
+        expected = "12";
+        break;
+      case 48:
+        expected = "80";
+        break;
+      case 66:
+      case 67:
+      case 68:
+      case 69:
+        expected = "00" + std::to_string(line - 65);
+        break;
+      default:
+        break;
+    }
+    EXPECT_EQ(saved[line - 1], expected) << "line " << line;
+  }
+}
+
+TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::pair<int, std::string>> expected;
+  };
+  const std::string long_line(100, 'x');
+  const Case cases[] = {
+      {"no line feed after the last line", "one\r\ntwo", {{1, "one"}, {2, "two"}, {3, ""}}},
+      {"bare line feeds", "one\ntwo\n", {{1, "one"}, {2, "two"}}},
+      {"carriage returns and Ctrl-Z dropped",
+       "o\rne\x1a\r\n\xff"
+       "2\r\n",
+       {{1, "one"},
+        {2,
+         "\xff"
+         "2"}}},
+      {"a long line keeps 79 characters",
+       long_line + "\r\nnext\r\n",
+       {{1, std::string(79, 'x')}, {2, "next"}}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    folder.write("keys/key.AB", c.bytes);
+    installer::load_key_file("AB");
+    EXPECT_EQ(console::error_code, 0) << c.name;
+    for (const auto& [line, text] : c.expected) {
+      EXPECT_EQ(installer::key_file_state.lines[line], text) << c.name << ", line " << line;
+    }
+  }
+}
+
+TEST_F(KeyFileTest, lines_beyond_283_are_read_but_never_saved) {
+  folder.write("keys/key.AB", crlf_lines(300, numbered));
+  installer::load_key_file("AB");
+  EXPECT_EQ(installer::key_file_state.lines[298], "line 298");
+  EXPECT_EQ(installer::key_file_state.lines[299], "");
+  copy_lines_to_values();
+  installer::save_key_file();
+  const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
+  ASSERT_EQ(saved.size(), 283u);
+  EXPECT_EQ(saved[282], "line 283");
+}
+
+TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) {
+  std::filesystem::create_directory("keys");
+  backend.queue_keys({'x'});
+  installer::load_key_file("AB");
+  EXPECT_EQ(console::error_code, console::error_key_file);
+  EXPECT_FALSE(std::filesystem::exists("keys/key.AB"));
+  EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
+                .find("The Called Key File Was Not Found - Please Press A Key OR C To Create"),
+            std::string::npos);
+}
+
+TEST_F(KeyFileTest, without_a_keys_folder_creation_fails_visibly_and_is_asked_again) {
+  backend.queue_keys({'C', ' ', 'n'});
+  installer::load_key_file("AB");
+  EXPECT_EQ(console::error_code, console::error_key_file);
+  EXPECT_FALSE(std::filesystem::exists("keys"));
+  EXPECT_EQ(backend.pending_keys(), 0u);
+}
+
+TEST_F(KeyFileTest, codes_that_would_leave_the_data_folder_name_no_file) {
+  std::filesystem::create_directory("keys");
+  folder.write("key.AB", "outside\r\n");
+  for (const char* code : {"/AB", "../", "..", ".", "a\\b",
+                           "\x01"
+                           "B"}) {
+    SetUp();
+    installer::load_key_file(code);
+    EXPECT_EQ(console::error_code, console::error_key_file) << code;
+    installer::installer_state.application_code = code;
+    installer::save_key_file();
+    EXPECT_EQ(console::error_code, console::error_key_file_write) << code;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty("keys"));
+  EXPECT_EQ(folder.read("key.AB"), "outside\r\n");
+}
+
+TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
+  folder.write("KEYS/KEY.ab", "found\r\n");
+  installer::load_key_file("AB");
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(installer::key_file_state.lines[1], "found");
+  copy_lines_to_values();
+  installer::save_key_file();
+  EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(), 283u);
+  EXPECT_FALSE(std::filesystem::exists("keys"));
+}
+
+TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_file) {
+  folder.write("keys/key.AB", "old\r\n");
+  ::chmod("keys/key.AB", 0640);
+  folder.write("keys/.key.AB.new", "left by a crash");
+  console::set_value(1, "new");
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat("keys/key.AB", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(split_crlf(folder.read("keys/key.AB"))[0], "new");
+  EXPECT_FALSE(std::filesystem::exists("keys/.key.AB.new"));
+}
+
+TEST_F(KeyFileTest, a_temporary_name_taken_by_a_symlink_is_not_followed) {
+  folder.write("keys/key.AB", "old\r\n");
+  folder.write("target", "untouched");
+  std::filesystem::create_symlink(folder.path() / "target", "keys/.key.AB.new");
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(folder.read("target"), "untouched");
+}
+
+// Each failing call leaves the old file as it was and no temporary file.
+TEST_F(KeyFileTest, a_failed_save_keeps_the_old_file) {
+  struct Case {
+    const char* name;
+    platform::FileCalls calls;
+  };
+  const platform::FileCalls real = platform::files_state.calls;
+  platform::FileCalls failing_write = real;
+  failing_write.write = [](int, const void*, size_t) -> ssize_t {
+    errno = ENOSPC;
+    return -1;
+  };
+  platform::FileCalls short_then_failing = real;
+  short_then_failing.write = [](int fd, const void* data, size_t size) -> ssize_t {
+    static bool first = true;
+    if (first) {
+      first = false;
+      return ::write(fd, data, size / 2);
+    }
+    first = true;
+    errno = EIO;
+    return -1;
+  };
+  platform::FileCalls failing_fsync = real;
+  failing_fsync.fsync = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  platform::FileCalls failing_close = real;
+  failing_close.close = [](int fd) {
+    ::close(fd);
+    errno = EIO;
+    return -1;
+  };
+  platform::FileCalls failing_rename = real;
+  failing_rename.rename = [](const char*, const char*) {
+    errno = EXDEV;
+    return -1;
+  };
+  const Case cases[] = {{"write", failing_write},
+                        {"second write", short_then_failing},
+                        {"fsync", failing_fsync},
+                        {"close", failing_close},
+                        {"rename", failing_rename}};
+  for (const Case& c : cases) {
+    SetUp();
+    folder.write("keys/key.AB", "old\r\n");
+    console::set_value(1, "new");
+    platform::files_state.calls = c.calls;
+    installer::save_key_file();
+    platform::reset_files();
+    EXPECT_EQ(console::error_code, console::error_key_file_write) << c.name;
+    EXPECT_EQ(folder.read("keys/key.AB"), "old\r\n") << c.name;
+    EXPECT_FALSE(std::filesystem::exists("keys/.key.AB.new")) << c.name;
+  }
+}
+
+TEST_F(KeyFileTest, a_failed_fsync_is_not_retried) {
+  static int calls = 0;
+  calls = 0;
+  folder.write("keys/key.AB", "old\r\n");
+  platform::files_state.calls.fsync = [](int) {
+    ++calls;
+    errno = EIO;
+    return -1;
+  };
+  installer::save_key_file();
+  platform::reset_files();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(KeyFileTest, a_missing_keys_folder_fails_the_save) {
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  EXPECT_FALSE(std::filesystem::exists("keys"));
+}
+
+// Read-only means no write bit at all, for root as for anyone; run once as
+// the current user and, when that is root, once more as an ordinary user.
+void expect_read_only_file_refused() {
+  installer::installer_state.application_code = "AB";
+  console::set_value(1, "new");
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  std::string contents;
+  if (auto bytes = platform::read_whole_file("keys/key.AB")) contents = *bytes;
+  EXPECT_EQ(contents, "old\r\n");
+  struct stat info {};
+  ASSERT_EQ(::stat("keys/key.AB", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+}
+
+TEST_F(KeyFileTest, a_read_only_file_is_refused) {
+  folder.write("keys/key.AB", "old\r\n");
+  ::chmod("keys/key.AB", 0444);
+  expect_read_only_file_refused();
+
+  if (::geteuid() != 0) return;
+  ::chmod(folder.path().c_str(), 0777);
+  ::chmod("keys", 0777);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    expect_read_only_file_refused();
+    ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "as an ordinary user";
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The title, status and base lines, the clock, the Y/N question and the error messages.
+#include "console/messages.h"
+
+#include <gtest/gtest.h>
+
+#include "console/form.h"
+#include "console/screen.h"
+#include "tests/support.h"
+
+namespace {
+
+using test_support::HeadlessTest;
+
+constexpr console::MessageEntry program_messages[] = {
+    {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"},
+    {4, console::MessageKind::silent, nullptr},
+    {20, console::MessageKind::silent, nullptr},
+};
+
+class MessagesTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    console::set_default_colours();
+    console::set_message_table(program_messages, std::size(program_messages));
+  }
+};
+
+const std::string base_line =
+    std::string(42, ' ') + "│" + std::string(25, ' ') + "│" + std::string(10, ' ') + "│";
+
+TEST_F(MessagesTest, show_status_centres_the_text_and_redraws_the_base_line) {
+  struct Case {
+    std::string text;
+    std::size_t left_blanks;
+  };
+  const Case cases[] = {
+      {"Bad Application Key File... Please Hit Any Key", 17},
+      {std::string(45, 'x'), 17},
+      {std::string(79, 'y'), 0},
+      {"", 80},
+  };
+  for (const Case& c : cases) {
+    console::show_status(c.text);
+    const std::string expected =
+        (std::string(c.left_blanks, ' ') + c.text + std::string(80, ' ')).substr(0, 80);
+    EXPECT_EQ(row(24), expected) << c.text;
+    EXPECT_EQ(row(25), base_line);
+    EXPECT_EQ(attribute(24, 1), 0x70);
+  }
+  console::show_status(std::string(90, 'z'));
+  EXPECT_EQ(row(24), std::string(80, 'z'));
+}
+
+TEST_F(MessagesTest, an_edit_mark_leaves_the_base_line_alone) {
+  console::show_text(25, 1, 7, 0, ' ', 5, "keep!");
+  console::show_status("**edit mode");
+  EXPECT_EQ(row(25).substr(0, 5), "keep!");
+  console::show_status("**EDI");
+  EXPECT_EQ(row(25), base_line);
+}
+
+TEST_F(MessagesTest, base_line_shows_the_slots_display_variables_name) {
+  console::set_value(7, "left part");
+  console::set_value(8, "a middle part longer than twenty-five");
+  console::messages_state.display_variables[1] = "7";
+  console::messages_state.display_variables[2] = " 008";
+  console::messages_state.display_variables[3] = "1000";  // outside the table: blank
+  console::show_base_line();
+  EXPECT_EQ(row(25), "left part" + std::string(33, ' ') + "│a middle part longer than│" +
+                         std::string(10, ' ') + "│");
+}
+
+TEST_F(MessagesTest, title_line_and_clock_layout) {
+  console::set_application_name("VEKINSTL");
+  backend.set_time({2027, 2, 3, 9, 5, 0, 0, 3});
+  console::show_title_line("");
+  EXPECT_EQ(row(1), "VEKINSTL  │" + std::string(53, ' ') + "│09:05│03/02/27│");
+  EXPECT_EQ(attribute(1, 1), 0x70);
+
+  console::set_application_name("A name longer than ten");
+  console::show_title_line("Screen 100% title");
+  EXPECT_EQ(row(1).substr(0, 30), "A name lon│Screen 100% title");
+}
+
+TEST_F(MessagesTest, the_clock_keeps_the_cursor_where_it_was) {
+  console::place_cursor(10, 20, 0);
+  console::show_clock();
+  EXPECT_EQ(platform::pc.video.cursor.row, 10);
+  EXPECT_EQ(platform::pc.video.cursor.column, 20);
+}
+
+TEST_F(MessagesTest, wait_key_redraws_the_clock_when_the_minute_changes) {
+  backend.set_time({2026, 12, 20, 9, 5, 0, 0, 0});
+  console::show_title_line("");
+  platform::set_text_color(1);
+  platform::set_background_color(2);
+  backend.queue_timeout(platform::LocalTime{2026, 12, 20, 9, 6, 0, 0, 0});
+  backend.queue_keys({'k'});
+  EXPECT_EQ(console::wait_key(), 'k');
+  EXPECT_NE(row(1).find("│09:06│20/12/26│"), std::string::npos);
+  // The field being edited keeps its colours across the redraw.
+  EXPECT_EQ(platform::pc.text_color, 1);
+  EXPECT_EQ(platform::pc.background_color, 2);
+}
+
+TEST_F(MessagesTest, ask_yes_no_answers_and_rings_for_other_keys) {
+  struct Case {
+    std::vector<platform::KeyCode> keys;
+    bool answer;
+    int bells;
+  };
+  const Case cases[] = {
+      {{'y'}, true, 0},
+      {{'Y'}, true, 0},
+      {{'n'}, false, 0},
+      {{'N'}, false, 0},
+      {{platform::key_esc}, false, 0},
+      {{platform::key_enter, platform::key_f1, platform::key_pgdn, 'x', 'Y'}, true, 4},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    for (const platform::KeyCode key : c.keys) backend.queue_keys({key});
+    EXPECT_EQ(console::ask_yes_no("Question Y/N"), c.answer);
+    EXPECT_EQ(backend.bells(), c.bells);
+    EXPECT_EQ(row(24), std::string(80, ' '));
+  }
+}
+
+TEST_F(MessagesTest, ask_yes_no_drops_one_key_typed_ahead) {
+  platform::pc.keys = {'y'};
+  backend.queue_keys({'n'});
+  EXPECT_FALSE(console::ask_yes_no("Question Y/N"));
+
+  platform::pc.keys = {'n', 'y'};
+  EXPECT_TRUE(console::ask_yes_no("Question Y/N"));
+}
+
+TEST_F(MessagesTest, report_error_by_kind) {
+  // A message waits and leaves the key for the caller.
+  console::error_code = 1;
+  backend.queue_keys({platform::key_esc});
+  console::report_error();
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(row(24), std::string(80, ' '));
+  ASSERT_TRUE(platform::key_ready());
+  EXPECT_EQ(console::read_key(), platform::key_esc);
+  EXPECT_EQ(backend.presented().at(23, 17).ch, 'B');
+
+  // Silent codes return at once with the status line untouched.
+  console::show_status("unchanged");
+  for (const int code : {4, 20}) {
+    console::error_code = static_cast<std::int16_t>(code);
+    console::report_error();
+    EXPECT_EQ(console::error_code, 0);
+  }
+  EXPECT_NE(row(24).find("unchanged"), std::string::npos);
+
+  // A code in no table is a plain wait.
+  console::error_code = 21;
+  backend.queue_keys({'x'});
+  console::report_error();
+  EXPECT_EQ(console::read_key(), 'x');
+  EXPECT_EQ(row(24), std::string(80, ' '));
+
+  // The codes both programs share come with the library.
+  console::error_code = console::error_printer;
+  backend.queue_keys({'r'});
+  console::report_error();
+  EXPECT_NE(platform::screen_row_text(backend.presented(), 24).find("Printer Error"),
+            std::string::npos);
+}
+
+TEST_F(MessagesTest, clear_work_area_blanks_rows_2_to_24_in_the_general_colours) {
+  console::set_colour(console::general_background, 1);
+  console::set_colour(console::general_text, 14);
+  console::show_title_line("title");
+  console::clear_work_area();
+  EXPECT_EQ(attribute(2, 1), 0x1E);
+  EXPECT_EQ(attribute(24, 80), 0x1E);
+  EXPECT_EQ(attribute(1, 1), 0x70);
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// Test support shared by the unit tests.
+#include "tests/support.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "console/console.h"
+#include "platform/files.h"
+
+namespace test_support {
+
+void HeadlessTest::SetUp() {
+  backend = platform::HeadlessBackend{};
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  console::reset_console();
+}
+
+void HeadlessTest::TearDown() {
+  platform::reset_pc(nullptr);
+}
+
+std::string HeadlessTest::row(int number) const {
+  return platform::screen_row_text(platform::pc.video, number);
+}
+
+int HeadlessTest::attribute(int row_number, int column) const {
+  return platform::pc.video.at(row_number - 1, column - 1).attr;
+}
+
+ScratchFolder::ScratchFolder() {
+  previous_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "vek-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  std::filesystem::current_path(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::current_path(previous_, ignored);
+  // Read-only files and folders left by a test must not stop the clean-up.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+  }
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ScratchFolder::write(const std::string& name, std::string_view bytes) const {
+  const std::filesystem::path file = path_ / name;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ScratchFolder::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+std::filesystem::path source_dir() {
+  return std::filesystem::path(TEST_SOURCE_DIR).parent_path();
+}
+
+}  // namespace test_support

@@ -1,0 +1,51 @@
+// Test support: a fresh headless PC and console, scratch office folders, and
+// screen read-back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/headless_backend.h"
+#include "platform/pc.h"
+
+namespace test_support {
+
+// Every test starts on a blank headless PC with fresh console tables.
+class HeadlessTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Row 1..25 of the live screen as UTF-8 text.
+  std::string row(int number) const;
+  // The attribute byte of the cell at screen row and column (1-based).
+  int attribute(int row, int column) const;
+
+  platform::HeadlessBackend backend;
+};
+
+// A fresh empty folder that the test works in; the previous current folder is
+// restored and the folder removed when it goes.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  void write(const std::string& name, std::string_view bytes) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// The source tree's test data and the sample office.
+std::filesystem::path source_dir();
+
+}  // namespace test_support

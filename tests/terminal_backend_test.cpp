@@ -1,0 +1,388 @@
+// Tests of the terminal backend's pure parts: key decoding, the code page 437
+// table in both directions, and the choice of colours and cursor shape.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+#include "platform/terminal_backend.h"
+
+namespace platform {
+namespace {
+
+using namespace std::string_view_literals;
+
+// The bytes with control characters spelled out, for failure messages.
+std::string printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0x1B) {
+      out += "ESC ";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      constexpr char hex[] = "0123456789abcdef";
+      out += "\\x";
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+      out += ' ';
+    } else {
+      out += c;
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
+
+constexpr KeyCode pc_code(int scan_code) {
+  return static_cast<KeyCode>(256 + scan_code);
+}
+
+struct DecodeCase {
+  std::string_view bytes;
+  bool quiet;
+  Match match;
+  KeyCode key;
+  std::size_t length;
+};
+
+constexpr DecodeCase complete(std::string_view bytes, KeyCode key, std::size_t length,
+                              bool quiet = false) {
+  return {bytes, quiet, Match::complete, key, length};
+}
+constexpr DecodeCase dropped(std::string_view bytes, std::size_t length, bool quiet = false) {
+  return {bytes, quiet, Match::none, 0, length};
+}
+constexpr DecodeCase partial(std::string_view bytes) {
+  return {bytes, false, Match::partial, 0, 0};
+}
+
+const DecodeCase decode_cases[] = {
+    // Plain bytes: characters, Enter from CR or LF, Backspace from DEL or BS, Ctrl-letters.
+    complete("a", 'a', 1),
+    complete("ab", 'a', 1),
+    complete("~", '~', 1),
+    complete("\r", key_enter, 1),
+    complete("\n", key_enter, 1),
+    complete("\t", key_tab, 1),
+    complete("\x7f", key_backspace, 1),
+    complete("\x08", key_backspace, 1),
+    complete("\x01", 1, 1),
+    complete("\x1a", 26, 1),
+    complete("\0"sv, pc_code(0x03), 1),
+    // UTF-8 characters become code page 437 bytes; others are dropped whole.
+    complete("\xc3\xa9", 0x82, 2),      // é
+    complete("\xe2\x94\x82", 0xB3, 3),  // │
+    complete("\xe2\x95\x94", 0xC9, 3),  // ╔
+    complete("\xe2\x98\xba", 0x01, 3),  // ☺
+    complete("\xc2\xa0", 0xFF, 2),      // no-break space
+    complete("\xc3\xa9z", 0x82, 2),     // the next character waits its turn
+    dropped("\xe2\x82\xac", 3),         // €
+    dropped("\xf0\x9f\x98\x80", 4),     // an emoji
+    partial("\xc3"),
+    partial("\xe2\x94"),
+    dropped("\xc3", 1, true),
+    dropped("\xe2\x94", 2, true),
+    dropped("\xc3z", 1),  // a broken character gives way to the next byte
+    dropped("\x80", 1),
+    dropped("\xff", 1),
+    dropped("\xe0\x80\x80", 1),      // overlong
+    dropped("\xed\xa0\x80", 1),      // surrogate
+    dropped("\xf4\x90\x80\x80", 1),  // beyond U+10FFFF
+    // Esc, and Alt as an ESC prefix (written \033 where a hex escape would take the
+    // digit after it).
+    partial("\x1b"),
+    complete("\x1b", key_esc, 1, true),
+    complete("\033a", 286, 2),  // Alt-A
+    complete("\033A", pc_code(0x1E), 2),
+    complete("\x1bq", key_alt_q, 2, true),
+    complete("\x1bz", key_alt_z, 2),
+    complete("\033d", key_alt_d, 2),
+    complete("\0331", pc_code(0x78), 2),
+    complete("\0330", pc_code(0x81), 2),
+    complete("\x1b=", pc_code(0x83), 2),
+    complete("\x1b\x1b", key_esc, 1),  // Esc typed ahead of Esc
+    complete("\x1b.", key_esc, 1),
+    complete("\x1b\r", key_esc, 1),
+    complete("\x1b\xc3\xa9", key_esc, 1),
+    partial("\x1bO"),
+    complete("\x1bO", pc_code(0x18), 2, true),  // Alt-O once nothing follows
+    complete("\x1bO\r", pc_code(0x18), 2),
+    partial("\x1b["),
+    dropped("\x1b[", 2, true),  // Alt-[, which the PC does not report
+    partial("\x1b[1;5"),
+    dropped("\x1b[1;5", 5, true),  // a sequence cut short is given up
+    partial("\x1b[["),
+    partial("\x1bO5"),
+    dropped("\x1bO5", 3, true),
+    // Cursor and editing keys: ANSI, application mode, VT220, rxvt.
+    complete("\x1b[A", key_up, 3),
+    complete("\x1b[B", key_down, 3),
+    complete("\x1b[C", key_right, 3),
+    complete("\x1b[D", key_left, 3),
+    complete("\x1b[H", key_home, 3),
+    complete("\x1b[F", key_end, 3),
+    complete("\x1bOA", key_up, 3),
+    complete("\x1bOD", key_left, 3),
+    complete("\x1bOH", key_home, 3),
+    complete("\x1bOF", key_end, 3),
+    complete("\x1b[1~", key_home, 4),
+    complete("\x1b[2~", key_ins, 4),
+    complete("\x1b[3~", key_del, 4),
+    complete("\x1b[4~", key_end, 4),
+    complete("\x1b[5~", key_pgup, 4),
+    complete("\x1b[6~", key_pgdn, 4),
+    complete("\x1b[7~", key_home, 4),
+    complete("\x1b[8~", key_end, 4),
+    complete("\x1b[6~x", key_pgdn, 4),
+    complete("\x1b[Z", key_shift_tab, 3),
+    // Function keys: xterm, VT220, rxvt, linux console.
+    complete("\x1bOP", key_f1, 3),
+    complete("\x1bOQ", key_f2, 3),
+    complete("\x1bOR", key_f3, 3),
+    complete("\x1bOS", key_f4, 3),
+    complete("\x1b[11~", key_f1, 5),
+    complete("\x1b[14~", key_f4, 5),
+    complete("\x1b[15~", 319, 5),
+    complete("\x1b[17~", 320, 5),
+    complete("\x1b[18~", key_f7, 5),
+    complete("\x1b[19~", 322, 5),
+    complete("\x1b[20~", 323, 5),
+    complete("\x1b[21~", key_f10, 5),
+    complete("\x1b[[A", key_f1, 4),
+    complete("\x1b[[E", 319, 4),
+    // Application keypad.
+    complete("\x1bOM", key_enter, 3),
+    complete("\x1bOp", '0', 3),
+    complete("\x1bOy", '9', 3),
+    // xterm modifier forms give the PC's codes for that combination, or nothing.
+    complete("\x1b[1;2A", key_up, 6),  // Shift leaves a cursor key as it is
+    complete("\x1b[3;2~", key_del, 6),
+    complete("\x1b[1;5D", pc_code(0x73), 6),   // Ctrl-Left
+    complete("\x1b[1;5C", pc_code(0x74), 6),   // Ctrl-Right
+    complete("\x1b[1;5H", pc_code(0x77), 6),   // Ctrl-Home
+    complete("\x1b[1;5F", pc_code(0x75), 6),   // Ctrl-End
+    complete("\x1b[5;5~", pc_code(0x84), 6),   // Ctrl-PgUp
+    complete("\x1b[6;5~", pc_code(0x76), 6),   // Ctrl-PgDn
+    complete("\x1b[5D", pc_code(0x73), 4),     // older xterm: the modifier alone
+    complete("\x1b[1;2P", pc_code(0x54), 6),   // Shift-F1
+    complete("\x1b[1;5S", pc_code(0x61), 6),   // Ctrl-F4
+    complete("\x1b[15;5~", pc_code(0x62), 7),  // Ctrl-F5
+    complete("\x1b[21;3~", pc_code(0x71), 7),  // Alt-F10
+    complete("\x1b[21;9~", pc_code(0x71), 7),  // Meta counts as Alt
+    complete("\x1bO2P", pc_code(0x54), 4),     // older xterm Shift-F1
+    dropped("\x1b[1;5A", 6),                   // Ctrl-Up: enhanced keyboard only
+    dropped("\x1b[1;3B", 6),                   // Alt-Down
+    dropped("\x1b[2;5~", 6),                   // Ctrl-Ins
+    dropped("\x1b[1;7P", 6),                   // Ctrl-Alt-F1
+    dropped("\x1b[2;1;5~", 8),
+    // rxvt's own modifier forms.
+    complete("\x1b[a", key_up, 3),
+    complete("\x1b[d", key_left, 3),
+    complete("\x1bOd", pc_code(0x73), 3),    // Ctrl-Left
+    dropped("\x1bOa", 3),                    // Ctrl-Up
+    complete("\x1b[5^", pc_code(0x84), 4),   // Ctrl-PgUp
+    complete("\x1b[2$", key_ins, 4),         // Shift-Ins
+    complete("\x1b[11^", pc_code(0x5E), 5),  // Ctrl-F1
+    complete("\x1b[7@", pc_code(0x77), 4),   // Ctrl-Shift-Home
+    // Sequences of keys the PC lacks, and broken sequences, give nothing.
+    dropped("\x1b[23~", 5),  // F11
+    dropped("\x1b[200~", 6),
+    dropped("\x1b[<0;10;5M", 10),
+    dropped("\x1b[?1;2c", 7),
+    dropped("\x1b[I", 3),
+    dropped("\x1b[E", 3),
+    dropped("\x1b[[Z", 4),
+    dropped("\x1bOz", 3),
+    dropped("\x1b[1\r", 3),  // the CR is decoded by itself next
+    dropped("\x1b[1234~", 7),
+    dropped("\x1b[1111111111111111111111111111111111111111", 32),
+};
+
+TEST(key_decoder, decodes_each_case_of_the_table) {
+  for (const DecodeCase& row : decode_cases) {
+    SCOPED_TRACE(printable(row.bytes) + (row.quiet ? "(quiet)" : ""));
+    const Decoded decoded = decode_key(row.bytes, row.quiet);
+    EXPECT_EQ(decoded.match, row.match);
+    EXPECT_EQ(decoded.key, row.key);
+    EXPECT_EQ(decoded.length, row.length);
+  }
+}
+
+TEST(key_decoder, every_sequence_of_the_table_is_decoded_whole) {
+  for (const KeySequence& sequence : key_sequences()) {
+    SCOPED_TRACE(printable(sequence.bytes));
+    const Decoded decoded = decode_key(sequence.bytes, false);
+    EXPECT_NE(decoded.match, Match::partial);
+    EXPECT_EQ(decoded.length, sequence.bytes.size());
+    if (sequence.modifiers == 0) {
+      EXPECT_EQ(decoded.match, Match::complete);
+      EXPECT_EQ(decoded.key, sequence.key);
+    }
+    // Cut anywhere, the sequence waits for the rest.
+    for (std::size_t cut = 1; cut < sequence.bytes.size(); ++cut) {
+      EXPECT_EQ(decode_key(sequence.bytes.substr(0, cut), false).match, Match::partial) << cut;
+    }
+  }
+}
+
+TEST(key_decoder, a_sequence_split_in_two_reads_waits_then_completes) {
+  const std::string first = "\x1b[1";
+  EXPECT_EQ(decode_key(first, false).match, Match::partial);
+  const Decoded decoded = decode_key(first + "5~", false);
+  EXPECT_EQ(decoded.match, Match::complete);
+  EXPECT_EQ(decoded.key, 319);
+  EXPECT_EQ(decoded.length, 5u);
+}
+
+// Decodes all the bytes as the backend does, the input going quiet at the end.
+std::vector<KeyCode> decode_stream(std::string_view bytes) {
+  std::vector<KeyCode> keys;
+  while (!bytes.empty()) {
+    Decoded decoded = decode_key(bytes, false);
+    if (decoded.match == Match::partial) decoded = decode_key(bytes, true);
+    if (decoded.match == Match::complete) keys.push_back(decoded.key);
+    bytes.remove_prefix(decoded.length);
+  }
+  return keys;
+}
+
+TEST(key_decoder, decodes_a_stream_key_by_key) {
+  EXPECT_EQ(decode_stream("a\x1b[Ab\x1b[1;5A\xe2\x82\xac\xc3\xa9\x1b"),
+            (std::vector<KeyCode>{'a', key_up, 'b', 0x82, key_esc}));
+  EXPECT_EQ(decode_stream("\x1b\x1b[6~\x1bx"),
+            (std::vector<KeyCode>{key_esc, key_pgdn, alt_letter('x')}));
+}
+
+TEST(cp437, every_byte_from_1_to_255_round_trips) {
+  for (int byte = 1; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(cp437_from_unicode(cp437_to_unicode[byte]), byte);
+  }
+  EXPECT_EQ(cp437_from_unicode(U' '), 0x20);
+  EXPECT_EQ(cp437_from_unicode(U'\u20AC'), std::nullopt);
+}
+
+TEST(cp437, every_glyph_typed_as_utf8_gives_its_byte) {
+  for (int byte = 1; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string typed = utf8_of(cp437_to_unicode[byte]);
+    const Decoded decoded = decode_key(typed, false);
+    EXPECT_EQ(decoded.match, Match::complete);
+    EXPECT_EQ(decoded.key, byte);
+    EXPECT_EQ(decoded.length, typed.size());
+  }
+}
+
+TEST(terminal_colors, ansi_from_bios_swaps_red_and_blue) {
+  // BIOS: 1 blue, 4 red, 6 brown; curses: 1 red, 4 blue, 3 yellow.
+  constexpr int expected[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int bios = 0; bios < 16; ++bios) EXPECT_EQ(ansi_from_bios(bios), expected[bios]) << bios;
+}
+
+TEST(terminal_colors, scheme_follows_colours_and_pairs) {
+  struct Row {
+    int colors;
+    int color_pairs;
+    ColorScheme scheme;
+  };
+  const Row rows[] = {
+      {256, 65536, ColorScheme::sixteen},  // xterm-256color, tmux-256color
+      {88, 7744, ColorScheme::sixteen},    // rxvt-unicode
+      {16, 256, ColorScheme::sixteen},    {16, 255, ColorScheme::eight},
+      {8, 64, ColorScheme::eight},  // xterm, linux, screen
+      {8, 63, ColorScheme::monochrome},   {0, 0, ColorScheme::monochrome},
+      {-1, -1, ColorScheme::monochrome},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(choose_color_scheme(row.colors, row.color_pairs), row.scheme)
+        << row.colors << " colours, " << row.color_pairs << " pairs";
+  }
+}
+
+TEST(terminal_colors, cell_styles) {
+  struct Row {
+    std::uint8_t attr;
+    ColorScheme scheme;
+    int color_pairs;
+    CellStyle style;
+  };
+  const Row rows[] = {
+      {0x07, ColorScheme::sixteen, 256, {8, false, false, false}},
+      {0x1F, ColorScheme::sixteen, 256, {1 + 15 + 16, false, false, false}},
+      {0xCE,
+       ColorScheme::sixteen,
+       256,
+       {1 + 14 + 16 * 12, false, false, false}},  // bright background
+      {0x77, ColorScheme::sixteen, 256, {1 + 16 * 7, false, false, true}},
+      {0x00, ColorScheme::sixteen, 256, {1 + 7, false, false, true}},
+      {0xFF, ColorScheme::sixteen, 256, {1 + 16 * 15, false, false, true}},
+      {0x1F, ColorScheme::eight, 64, {1 + 7 + 8, true, false, false}},
+      {0xCE, ColorScheme::eight, 64, {1 + 6 + 8 * 4, true, false, false}},
+      {0x08, ColorScheme::eight, 64, {1, true, false, false}},  // grey on black stays visible
+      {0x7F, ColorScheme::eight, 64, {1 + 8 * 7, false, false, true}},
+      {0x7F, ColorScheme::eight, 65, {64, true, false, false}},
+      {0xF7, ColorScheme::eight, 64, {1 + 8 * 7, false, false, true}},
+      {0x07, ColorScheme::monochrome, 0, {0, false, false, false}},
+      {0x0F, ColorScheme::monochrome, 0, {0, true, false, false}},
+      {0x70, ColorScheme::monochrome, 0, {0, false, true, false}},
+      {0x1F, ColorScheme::monochrome, 0, {0, true, true, false}},
+      {0x00, ColorScheme::monochrome, 0, {0, false, false, true}},
+  };
+  for (const Row& row : rows) {
+    const CellStyle style = choose_cell_style(row.attr, row.scheme, row.color_pairs);
+    SCOPED_TRACE(static_cast<int>(row.attr));
+    EXPECT_EQ(style.pair, row.style.pair);
+    EXPECT_EQ(style.bold, row.style.bold);
+    EXPECT_EQ(style.reverse, row.style.reverse);
+    EXPECT_EQ(style.blank, row.style.blank);
+  }
+}
+
+TEST(terminal_colors, every_attribute_has_a_pair_the_terminal_offers) {
+  struct Limits {
+    ColorScheme scheme;
+    int color_pairs;
+    int colors;
+  };
+  for (const Limits limits :
+       {Limits{ColorScheme::sixteen, 256, 16}, Limits{ColorScheme::eight, 64, 8}}) {
+    // Visible text keeps its colours: each distinct pair stands for one colour combination.
+    std::map<int, int> combination_of_pair;
+    for (int attr = 0; attr < 256; ++attr) {
+      SCOPED_TRACE(attr);
+      const CellStyle style =
+          choose_cell_style(static_cast<std::uint8_t>(attr), limits.scheme, limits.color_pairs);
+      EXPECT_GE(style.pair, 1);
+      EXPECT_LT(style.pair, limits.color_pairs);
+      if (style.blank) continue;
+      const int mask = limits.colors - 1;
+      const int combination = (attr & mask) | (((attr >> 4) & mask) << 4);
+      const auto it = combination_of_pair.emplace(style.pair, combination).first;
+      EXPECT_EQ(it->second, combination);
+    }
+  }
+}
+
+TEST(terminal_cursor, shape_only_where_the_terminal_takes_decscusr) {
+  EXPECT_TRUE(supports_cursor_shape(true, "foot"));
+  EXPECT_TRUE(supports_cursor_shape(false, "xterm-256color"));
+  EXPECT_TRUE(supports_cursor_shape(false, "tmux-256color"));
+  EXPECT_TRUE(supports_cursor_shape(false, "screen"));
+  EXPECT_FALSE(supports_cursor_shape(false, "linux"));
+  EXPECT_FALSE(supports_cursor_shape(false, "vt100"));
+  EXPECT_FALSE(supports_cursor_shape(false, ""));
+}
+
+}  // namespace
+}  // namespace platform
