@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s VEKINSTL-BINARY OFFICE-FOLDER (a copy of demo/)\n", argv[0]);
     return 2;
   }
-  const Child child = start(argv[1], argv[2]);
+  // The program starts in the office folder, so its path must not be relative.
+  char binary[PATH_MAX];
+  if (realpath(argv[1], binary) == nullptr) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  const Child child = start(binary, argv[2]);
   const std::size_t first_frame = read_until_quiet(child, 500).size();
   send_and_count(child, "\x1b[F");  // End: the cursor after the user name
   const std::size_t typed = send_and_count(child, "x");

@@ -10,7 +10,7 @@ e2e_start() {  # office folder, command line...
   e2e_tmux="tmux -L $e2e_socket -f /dev/null"
   trap 'e2e_stop' EXIT
   $e2e_tmux new-session -d -x 80 -y 25 \
-    "cd '$e2e_office' && env TERM=xterm-256color ASAN_OPTIONS=detect_leaks=0 $*; echo \"[exit \$?]\"; sleep 600"
+    "cd '$e2e_office' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
 }
 
 e2e_stop() {
