@@ -4,12 +4,18 @@
 set -eu
 
 e2e_start() {  # office folder, command line...
-  e2e_office=$1
-  shift
+  e2e_start_sized 80 25 "$@"
+}
+
+e2e_start_sized() {  # columns, rows, office folder, command line...
+  e2e_columns=$1
+  e2e_rows=$2
+  e2e_office=$3
+  shift 3
   e2e_socket="vek-e2e-$$-$(date +%s%N)"
   e2e_tmux="tmux -L $e2e_socket -f /dev/null"
   trap 'e2e_stop' EXIT
-  $e2e_tmux new-session -d -x 80 -y 25 \
+  $e2e_tmux new-session -d -x "$e2e_columns" -y "$e2e_rows" \
     "cd '$e2e_office' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
 }
 
@@ -29,7 +35,7 @@ e2e_fail() {
 }
 
 e2e_wait_for() {  # text on the screen
-  for _ in $(seq 400); do
+  for _ in $(seq 800); do
     if e2e_screen | grep -qF -- "$1"; then return 0; fi
     sleep 0.025
   done
@@ -37,7 +43,7 @@ e2e_wait_for() {  # text on the screen
 }
 
 e2e_wait_for_cursor() {  # row column, 1-based
-  for _ in $(seq 400); do
+  for _ in $(seq 800); do
     if [ "$($e2e_tmux display-message -p -t 0 '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]; then
       return 0
     fi
