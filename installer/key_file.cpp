@@ -54,6 +54,8 @@ void load_key_file(std::string_view application_code) {
       console::error_code = console::error_key_file;
       return;
     }
+    // An error left by an earlier attempt at log-in is not this creation's.
+    console::error_code = 0;
     create_key_file(path);
     if (console::error_code != 0) console::report_error();
     path = key_file_path(application_code);

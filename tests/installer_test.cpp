@@ -161,6 +161,19 @@ TEST_F(InstallerTest, failures_on_the_command_line_ask_only_for_what_failed) {
   EXPECT_FALSE(std::filesystem::exists("keys/key.NO"));
 }
 
+TEST_F(InstallerTest, a_creation_after_a_declined_one_reports_nothing) {
+  backend.queue_text("abc");
+  backend.queue_text("NO");
+  backend.queue_keys({key_enter, 'n', ' '});  // declined: the message, dismissed
+  backend.queue_text("NE");
+  backend.queue_keys({key_enter, 'c'});
+  queue_leave();
+  EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(installer::installer_state.application_code, "NE");
+  EXPECT_TRUE(std::filesystem::exists("keys/key.NE"));
+  EXPECT_EQ(backend.pending_keys(), 0u);
+}
+
 TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
   backend.queue_keys({'c'});
   queue_leave('y');
