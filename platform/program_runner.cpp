@@ -19,6 +19,9 @@ int run_body(Backend& backend, const std::function<int()>& body) {
   int status = 1;
   try {
     status = body();
+    // The last screen, cleared by the exit path, is what a terminal without an
+    // alternate screen keeps once it is handed back.
+    backend.present(pc.video);
   } catch (const ProgramExit& exit) {
     status = exit.status;
   }

@@ -267,6 +267,12 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
     return nullptr;
   }
   set_term(session->screen_);
+  // Every screen of the programs stands at fixed places.
+  const char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
+    error = std::string{"the terminal type \""} + term + "\" cannot place the cursor";
+    return nullptr;
+  }
   // Keys are read as raw bytes and decoded by us (keypad off), so no curses
   // escape delay applies; typeahead off, or curses leaves a screen half drawn
   // while a key waits.
