@@ -327,14 +327,16 @@ TEST_F(KeyFileTest, a_read_only_file_is_refused) {
   ::chmod("keys", 0777);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
+  constexpr int cannot_switch_user = 77;
   if (child == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(cannot_switch_user);
     expect_read_only_file_refused();
     ::_exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == cannot_switch_user) GTEST_SKIP() << "cannot run as an ordinary user";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "as an ordinary user";
 }
 

@@ -1,6 +1,6 @@
 #!/bin/sh
 # A termination signal ends the installer with status 128 + the signal and
-# hands the terminal back in the modes it had before.
+# hands the terminal back in the modes it had before; a lost terminal ends it.
 binary=$1
 source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,4 +21,21 @@ for signal in TERM HUP INT QUIT; do
   e2e_wait_for "[modes kept]"
   e2e_stop
 done
+
+# A terminal that goes away ends the program instead of leaving it spinning.
+e2e_start "$office" "'$binary' /DEM DM"
+trap 'e2e_stop; rm -rf "$office"' EXIT
+e2e_wait_for "Screen #1 of 8"
+shell=$($e2e_tmux display-message -p -t 0 '#{pane_pid}')
+program=$(pgrep -P "$shell" -x vekinstl) || e2e_fail "no installer process under the pane's shell"
+e2e_stop
+for _ in $(seq 800); do
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.025
+done
+if kill -0 "$program" 2>/dev/null; then
+  kill -s KILL "$program"
+  echo "FAIL: the installer went on after its terminal was gone" >&2
+  exit 1
+fi
 echo "ok"
