@@ -169,6 +169,13 @@ TEST_F(FormTest, user_setup_variant_masks_its_password_and_colours_headings_by_s
   EXPECT_EQ(console::value_text(11), "pw");
   EXPECT_EQ(attribute(2, 1), 0x70);  // heading in the status-line colours
   EXPECT_EQ(attribute(5, 1), 0x07);  // negative style: field colours
+
+  // The title line is drawn again whenever a field becomes current.
+  console::form_state.variant.title_on_enter = true;
+  console::set_application_name("VEK 2.52");
+  std::string buffer;
+  console::enter_field(2, buffer);
+  EXPECT_EQ(row(1).substr(0, 10), "VEK 2.52  ");
 }
 
 }  // namespace
