@@ -301,6 +301,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
 
 void TerminalSession::set_up_colors() {
   if (!has_colors() || start_color() != OK) return;
+  // Every cell of the screen has a pair of its own; pair 0 keeps the
+  // terminal's colours, so curses need not set white on black after each update.
+  use_default_colors();
   scheme_ = choose_color_scheme(COLORS, COLOR_PAIRS);
   color_pairs_ = COLOR_PAIRS;
   const int colors = scheme_ == ColorScheme::sixteen ? 16 : scheme_ == ColorScheme::eight ? 8 : 0;
