@@ -273,6 +273,15 @@ TEST(cp437, every_byte_from_1_to_255_round_trips) {
   EXPECT_EQ(cp437_from_unicode(U'\u20AC'), std::nullopt);
 }
 
+// Whatever bytes a data file holds, the terminal is sent printable characters
+// only: no C0 or C1 control code and no DEL that could start a sequence.
+TEST(cp437, no_byte_is_shown_as_a_control_code) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t glyph = cp437_to_unicode[byte];
+    EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph <= 0x9F)) << byte;
+  }
+}
+
 TEST(cp437, every_glyph_typed_as_utf8_gives_its_byte) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
