@@ -171,6 +171,10 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes) {
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return ReplaceResult::cannot_create;
 
+  if (had_file && ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
+    // Only root may give the copy away; anyone else's save keeps their own
+    // name on it, as a copy made by them would have.
+  }
   bool ok = !had_file || ::fchmod(fd, old_file.st_mode & 07777) == 0;
   ok = ok && write_all(fd, bytes);
   // One fsync only: after a failure the kernel may have dropped the dirty

@@ -216,6 +216,18 @@ TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_fil
   EXPECT_FALSE(std::filesystem::exists("keys/.key.AB.new"));
 }
 
+TEST_F(KeyFileTest, a_save_by_root_keeps_the_owner_of_the_file) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file of another user";
+  folder.write("keys/key.AB", "old\r\n");
+  ASSERT_EQ(::chown("keys/key.AB", 65534, 65534), 0);
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, 0);
+  struct stat info {};
+  ASSERT_EQ(::stat("keys/key.AB", &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST_F(KeyFileTest, a_temporary_name_taken_by_a_symlink_is_not_followed) {
   folder.write("keys/key.AB", "old\r\n");
   folder.write("target", "untouched");
