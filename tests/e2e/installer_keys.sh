@@ -1,16 +1,12 @@
 #!/bin/sh
 # The keys of the field editor and the form as a real terminal sends them:
 # one row per step, the tmux key names sent and what the screen shows then.
-binary=$1
-source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-office=$(mktemp -d)
-cp -r "$source_dir/demo/." "$office"
+e2e_sample_office
 
 e2e_start "$office" "'$binary' /DEM DM"
-trap 'e2e_stop; rm -rf "$office"' EXIT
 e2e_wait_for "Screen #1 of 8"
 e2e_wait_for_cursor 4 21
 

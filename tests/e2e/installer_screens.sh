@@ -2,17 +2,13 @@
 # Pages through all eight screens of the sample office in a real terminal,
 # types into fields on screens 1, 6 and 7, saves, and compares the key file
 # with the expected bytes.
-binary=$1
-source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-office=$(mktemp -d)
-expected=$(mktemp)
-cp -r "$source_dir/demo/." "$office"
+e2e_sample_office
+expected=$e2e_scratch/expected
 
 e2e_start "$office" "'$binary' /DEM DM"
-trap 'e2e_stop; rm -rf "$office" "$expected"' EXIT
 
 # A field's first key is read only once the field waits for it, so each
 # move to another field is followed by a wait for the cursor to arrive there.

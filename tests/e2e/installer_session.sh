@@ -2,18 +2,14 @@
 # A first session in a real terminal: log in, create the missing key file,
 # leave the screens, save, and exit; then check the farewell line, the exit
 # status and the key file's bytes.
-binary=$1
-source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-office=$(mktemp -d)
-trap 'rm -rf "$office"' EXIT
+e2e_empty_office
 mkdir "$office/keys"
 cp "$source_dir/demo/col-parm.DEM" "$office/col-parm.ABC"
 
 e2e_start "$office" "'$binary' abc NW"
-trap 'e2e_stop; rm -rf "$office"' EXIT
 
 e2e_wait_for "Please Enter Your User Code"
 e2e_type "abc"
@@ -34,8 +30,7 @@ e2e_wait_for "[exit 0]"
 e2e_screen | grep -qF "                  Returning   To   System    From  VEKINSTL" ||
   e2e_fail "no farewell line"
 
-expected=$(mktemp)
-trap 'e2e_stop; rm -rf "$office" "$expected"' EXIT
+expected=$e2e_scratch/expected
 for line in $(seq 283); do
   case $line in
     14) printf '\\VEK\\\r\n' ;;

@@ -1,20 +1,15 @@
 #!/bin/sh
 # A termination signal ends the installer with status 128 + the signal and
 # hands the terminal back in the modes it had before; a lost terminal ends it.
-binary=$1
-source_dir=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
-office=$(mktemp -d)
-cp -r "$source_dir/demo/." "$office"
+e2e_sample_office
 
 for signal in TERM HUP INT QUIT; do
   e2e_start "$office" "stty -g >modes.before; '$binary' /DEM DM; status=\$?; stty -g >modes.after; cmp -s modes.before modes.after && echo \"[modes kept]\"; (exit \$status)"
-  trap 'e2e_stop; rm -rf "$office"' EXIT
   e2e_wait_for "Screen #1 of 8"
-  shell=$($e2e_tmux display-message -p -t 0 '#{pane_pid}')
-  program=$(pgrep -P "$shell" -x vekinstl) || e2e_fail "no installer process under the pane's shell"
+  program=$(e2e_program_pid)
   kill -s "$signal" "$program"
   case $signal in TERM) code=143 ;; HUP) code=129 ;; INT) code=130 ;; QUIT) code=131 ;; esac
   e2e_wait_for "[exit $code]"
@@ -24,10 +19,8 @@ done
 
 # A terminal that goes away ends the program instead of leaving it spinning.
 e2e_start "$office" "'$binary' /DEM DM"
-trap 'e2e_stop; rm -rf "$office"' EXIT
 e2e_wait_for "Screen #1 of 8"
-shell=$($e2e_tmux display-message -p -t 0 '#{pane_pid}')
-program=$(pgrep -P "$shell" -x vekinstl) || e2e_fail "no installer process under the pane's shell"
+program=$(e2e_program_pid)
 e2e_stop
 for _ in $(seq 800); do
   kill -0 "$program" 2>/dev/null || break

@@ -1,7 +1,25 @@
 # Helpers for end-to-end runs of the real programs in a private tmux server,
-# 80x25; sourced by the scripts beside it. Every wait polls the screen.
+# 80x25; sourced by the scripts beside it with their two arguments, the
+# program and the source tree. Every wait polls the screen.
 
 set -eu
+
+binary=$1
+source_dir=$2
+e2e_tmux=""
+e2e_scratch=$(mktemp -d)
+trap 'e2e_stop; rm -rf "$e2e_scratch"' EXIT
+
+# A scratch copy of the sample office in $office.
+e2e_sample_office() {
+  office=$(mktemp -d "$e2e_scratch/office.XXXXXX")
+  cp -r "$source_dir/demo/." "$office"
+}
+
+# An empty scratch office in $office.
+e2e_empty_office() {
+  office=$(mktemp -d "$e2e_scratch/office.XXXXXX")
+}
 
 e2e_start() {  # office folder, command line...
   e2e_start_sized 80 25 "$@"
@@ -12,15 +30,15 @@ e2e_start_sized() {  # columns, rows, office folder, command line...
   e2e_rows=$2
   e2e_office=$3
   shift 3
-  e2e_socket="vek-e2e-$$-$(date +%s%N)"
-  e2e_tmux="tmux -L $e2e_socket -f /dev/null"
-  trap 'e2e_stop' EXIT
+  e2e_tmux="tmux -L vek-e2e-$$-$(date +%s%N) -f /dev/null"
   $e2e_tmux new-session -d -x "$e2e_columns" -y "$e2e_rows" \
     "cd '$e2e_office' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
 }
 
+# Ends the tmux server and with it what runs in its pane.
 e2e_stop() {
-  $e2e_tmux kill-server 2>/dev/null || true
+  [ -z "$e2e_tmux" ] || $e2e_tmux kill-server 2>/dev/null || true
+  e2e_tmux=""
 }
 
 e2e_screen() {
@@ -50,6 +68,12 @@ e2e_wait_for_cursor() {  # row column, 1-based
     sleep 0.025
   done
   e2e_fail "timed out waiting for the cursor at row $1, column $2"
+}
+
+# The program's process, started by the pane's shell.
+e2e_program_pid() {
+  shell=$($e2e_tmux display-message -p -t 0 '#{pane_pid}')
+  pgrep -P "$shell" -x "$(basename "$binary")" || e2e_fail "no program process under the pane's shell"
 }
 
 e2e_keys() {  # tmux key names
