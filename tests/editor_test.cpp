@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +57,11 @@ struct EditCase {
   KeyCode result;                  // the key edit_field returns
   std::optional<int> cursor = {};  // index in the field where the cursor last stood
 };
+
+// Test names carry the case name instead of the bytes of the case.
+void PrintTo(const EditCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EditFieldCases : public EditorTest, public testing::WithParamInterface<EditCase> {};
 

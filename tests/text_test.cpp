@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <climits>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ struct LineCase {
   std::string bytes;
   std::vector<Line> lines;  // every call in turn, up to and past the end
 };
+
+// Test names carry the case name instead of the bytes of the case.
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ReadTextLine : public testing::TestWithParam<LineCase> {};
 
@@ -111,6 +118,10 @@ struct SlotCase {
   StringSlot after;
 };
 
+void PrintTo(const SlotCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ReplaceString : public testing::TestWithParam<SlotCase> {};
 
 TEST_P(ReplaceString, stores_copy_or_leaves_slot) {
@@ -185,6 +196,10 @@ struct FieldCase {
   std::string field;
   std::string next;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TakeField : public testing::TestWithParam<FieldCase> {};
 
