@@ -50,8 +50,9 @@ enum class ReplaceResult {
 // Replaces the file's contents with bytes, or creates it, so that a reader
 // sees the old file or the new one and never a torn one: a temporary file
 // beside it is written, flushed to disk and renamed over it; the old file's
-// permission bits are kept, and so are its owner and group where we may set them. On any failure
-// the old file stays as it was and the temporary file is removed.
+// permission bits are kept, and so are its owner and group where we may set
+// them. On any failure the old file stays as it was and the temporary file is
+// removed.
 ReplaceResult replace_file(const std::string& path, std::string_view bytes);
 
 // The temporary name a replacement of path writes first; at most one per file.

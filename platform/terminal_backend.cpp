@@ -163,10 +163,17 @@ void install_handlers() {
   });
 }
 
+// A terminfo string capability, or nothing when the terminal lacks it or the
+// name is not a string capability (tigetstr(3X) returns (char*)-1 then).
+const char* string_capability(const char* name) {
+  const char* value = tigetstr(name);
+  return value == reinterpret_cast<char*>(-1) ? nullptr : value;
+}
+
 // A terminfo string without its padding ($<5>), which only tputs interprets.
 void append_capability(std::string& out, const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const char* value = string_capability(name);
+  if (value == nullptr) return;
   const std::string_view text = value;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '$' && i + 1 < text.size() && text[i + 1] == '<') {
@@ -268,8 +275,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   }
   set_term(session->screen_);
   // Every screen of the programs stands at fixed places.
-  const char* cursor_address = tigetstr("cup");
-  if (cursor_address == nullptr || cursor_address == reinterpret_cast<char*>(-1)) {
+  if (string_capability("cup") == nullptr) {
     error = std::string{"the terminal type \""} + term + "\" cannot place the cursor";
     return nullptr;
   }
@@ -291,9 +297,8 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
     def_prog_mode();
   }
   session->set_up_colors();
-  const char* ss = tigetstr("Ss");
   session->cursor_shape_supported_ =
-      supports_cursor_shape(ss != nullptr && ss != reinterpret_cast<char*>(-1), term);
+      supports_cursor_shape(string_capability("Ss") != nullptr, term);
   session->build_reset_string();
   install_handlers();
   return session;
