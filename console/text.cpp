@@ -14,11 +14,15 @@ constexpr char ctrl_z = 26;
 int read_line(TextReader& reader, std::string& line, std::size_t limit, char stop,
               bool keep_ctrl_z) {
   line.clear();
+  // As in a C string on the PC, a NUL byte ends the value; the rest of the
+  // line is read and dropped.
+  bool value_ended = false;
   while (reader.position < reader.bytes.size()) {
     const char byte = reader.bytes[reader.position++];
     if (byte == '\n' || byte == stop) return static_cast<unsigned char>(byte);
     if (byte == '\r' || (byte == ctrl_z && !keep_ctrl_z)) continue;
-    if (line.size() < limit) line.push_back(byte);
+    if (byte == '\0') value_ended = true;
+    if (!value_ended && line.size() < limit) line.push_back(byte);
   }
   return line_ended_by_end;
 }

@@ -145,7 +145,8 @@ int run_installer(const std::vector<std::string>& arguments) {
     installer_state.application_code = arguments[1].substr(0, 3);
     if (!log_in()) return exit_done;
   } else {
-    platform::write_standard_output(usage_line);
+    // The usage path has no screen to clear: the farewell gets a line of its own.
+    platform::write_standard_output(std::string(usage_line) + "\n");
     status = exit_usage;
   }
   leave_to_shell();
@@ -199,7 +200,7 @@ bool log_in() {
 void load_user_colours(std::string_view prefix) {
   const std::string& code = installer_state.user_code;
   std::optional<std::string> bytes;
-  if (names_a_file(code))
+  if (platform::names_a_file(code))
     bytes = platform::read_whole_file(platform::dos_path(std::string(prefix) + code));
   if (!bytes) {
     console::error_code = console::error_user_file;

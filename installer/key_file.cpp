@@ -27,10 +27,6 @@ void append_line(std::string& bytes, std::string_view line) {
 
 }  // namespace
 
-bool names_a_file(std::string_view code) {
-  return code.empty() || platform::is_plain_name_part(code);
-}
-
 std::string key_file_path(std::string_view application_code) {
   return platform::dos_path("keys\\key." + std::string(application_code));
 }
@@ -44,7 +40,7 @@ std::string default_key_file() {
 }
 
 void load_key_file(std::string_view application_code) {
-  if (!names_a_file(application_code)) {
+  if (!platform::names_a_file(application_code)) {
     console::error_code = console::error_key_file;
     return;
   }
@@ -91,7 +87,7 @@ void create_key_file(const std::string& path) {
 
 void save_key_file() {
   const std::string& code = installer_state.application_code;
-  if (!names_a_file(code)) {
+  if (!platform::names_a_file(code)) {
     console::error_code = console::error_key_file_write;
     return;
   }

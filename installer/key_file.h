@@ -17,9 +17,6 @@ struct KeyFileState {
 extern KeyFileState key_file_state;
 void reset_key_file();
 
-// True when the code can stand in a file name without leaving the data folder.
-bool names_a_file(std::string_view code);
-
 // "keys\key.<code>" as the Linux path of the file that exists, or would.
 std::string key_file_path(std::string_view application_code);
 

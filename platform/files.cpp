@@ -124,6 +124,10 @@ bool is_plain_name_part(std::string_view part) {
   });
 }
 
+bool names_a_file(std::string_view code) {
+  return code.empty() || is_plain_name_part(code);
+}
+
 bool path_exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
@@ -154,7 +158,7 @@ std::string temporary_path_for(const std::string& path) {
   return folder + "." + base + ".new";
 }
 
-ReplaceResult replace_file(const std::string& path, std::string_view bytes) {
+ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   struct stat old_file {};
   const bool had_file = ::stat(path.c_str(), &old_file) == 0;
   if (had_file) {
@@ -167,8 +171,8 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes) {
 
   const std::string temporary = temporary_path_for(path);
   ::unlink(temporary.c_str());  // a copy left by a crash
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        new_file_mode);
   if (fd < 0) return ReplaceResult::cannot_create;
 
   if (had_file && ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {

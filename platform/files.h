@@ -35,6 +35,10 @@ std::string dos_path(std::string_view dos_name);
 // not empty, not "." or "..", no slash, backslash or control character.
 bool is_plain_name_part(std::string_view part);
 
+// True when a user or application code can stand in a file name without
+// leaving the data folder: empty (no name yet) or a plain name part.
+bool names_a_file(std::string_view code);
+
 bool path_exists(const std::string& path);
 
 // The whole file, or nothing when it cannot be opened or read.
@@ -53,7 +57,9 @@ enum class ReplaceResult {
 // permission bits are kept, and so are its owner and group where we may set
 // them. On any failure the old file stays as it was and the temporary file is
 // removed.
-ReplaceResult replace_file(const std::string& path, std::string_view bytes);
+// A file that does not exist yet is created with new_file_mode (less the umask).
+ReplaceResult replace_file(const std::string& path, std::string_view bytes,
+                           mode_t new_file_mode = 0666);
 
 // The temporary name a replacement of path writes first; at most one per file.
 std::string temporary_path_for(const std::string& path);

@@ -54,7 +54,7 @@ TEST_F(InstallerTest, fewer_than_two_arguments_give_the_usage_line) {
        {std::vector<std::string>{}, std::vector<std::string>{"/ABC"}}) {
     SetUp();
     EXPECT_EQ(run(arguments), installer::exit_usage);
-    EXPECT_EQ(backend.output(), "\nFormat: VEKINSTL UUU  AA" + farewell);
+    EXPECT_EQ(backend.output(), "\nFormat: VEKINSTL UUU  AA\n" + farewell);
     EXPECT_FALSE(installer::needs_terminal(arguments));
   }
 }

@@ -15,7 +15,7 @@ fail() {
 "$binary" /ABC </dev/null >"$out" 2>"$err"
 status=$?
 [ $status -eq 2 ] || fail "usage: status $status, expected 2"
-printf '\nFormat: VEKINSTL UUU  AA                  Returning   To   System    From  VEKINSTL\n' |
+printf '\nFormat: VEKINSTL UUU  AA\n                  Returning   To   System    From  VEKINSTL\n' |
   cmp -s - "$out" || fail "usage: unexpected output: $(cat "$out")"
 
 "$binary" /ABC XY </dev/null >"$out" 2>"$err"
