@@ -2,11 +2,13 @@
 //
 // Rules, in order: a control sequence found in the table gives its key, and its
 // xterm or rxvt modifier form the key the PC keyboard gives with that modifier;
-// ESC and a letter or digit is Alt with that key; a lone ESC is Esc once the input
-// is quiet; a UTF-8 character is its code page 437 byte. Codes are those the BIOS
+// ESC and a letter or digit is Alt with that key; ESC and any other key (Alt-comma,
+// Alt-Enter, Alt-Backspace) is dropped whole; a lone ESC is Esc once the input is
+// quiet; a UTF-8 character is its code page 437 byte. Codes are those the BIOS
 // read service (interrupt 16h, AH=00h) reports on an 84-key AT keyboard: a key
-// combination that service does not report (Ctrl-Up, Alt-Left, F11) is dropped,
-// as that service drops it.
+// combination that service does not report (Ctrl-Up, Alt-Left, Alt-comma, F11)
+// is dropped, as that service drops it. Line feed is Ctrl-J, not Enter: a
+// terminal in raw mode sends CR for Enter.
 #include "platform/key_decoder.h"
 
 #include <algorithm>
@@ -279,29 +281,11 @@ Decoded decode_ss3(std::string_view pending, bool quiet) {
   return key_of(apply_modifiers(found->key, modifiers), length);
 }
 
-Decoded decode_escape(std::string_view pending, bool quiet) {
-  if (pending.size() == 1) return quiet ? Decoded{Match::complete, key_esc, 1} : wait_for_more;
-  const char second = pending[1];
-  if (second == '[') return decode_csi(pending, quiet);
-  if (second == 'O') return decode_ss3(pending, quiet);
-  // Terminals send Alt+key as ESC and the key (xterm's metaSendsEscape, VTE, tmux).
-  if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
-    return Decoded{Match::complete, alt_letter(second), 2};
-  }
-  constexpr std::string_view alt_digits = "1234567890-=";
-  if (const std::size_t digit = alt_digits.find(second); digit != std::string_view::npos) {
-    return Decoded{Match::complete, static_cast<KeyCode>(alt_1 + digit), 2};
-  }
-  // Esc typed ahead of another key.
-  return Decoded{Match::complete, key_esc, 1};
-}
-
 // One byte below 0x80 other than ESC.
 KeyCode key_of_ascii(unsigned char byte) {
   switch (byte) {
     case 0x00:
       return 256 + 0x03;  // Ctrl-@, which the PC reports with scan code 3 alone
-    case '\n':
     case '\r':
       return key_enter;
     case 0x7F:
@@ -346,6 +330,29 @@ Decoded decode_utf8(std::string_view pending, bool quiet) {
   }
   const std::optional<std::uint8_t> byte = cp437_from_unicode(code);
   return byte ? Decoded{Match::complete, *byte, length} : dropped(length);
+}
+
+Decoded decode_escape(std::string_view pending, bool quiet) {
+  if (pending.size() == 1) return quiet ? Decoded{Match::complete, key_esc, 1} : wait_for_more;
+  const char second = pending[1];
+  if (second == '[') return decode_csi(pending, quiet);
+  if (second == 'O') return decode_ss3(pending, quiet);
+  // Terminals send Alt+key as ESC and the key (xterm's metaSendsEscape, VTE, tmux).
+  if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
+    return Decoded{Match::complete, alt_letter(second), 2};
+  }
+  constexpr std::string_view alt_digits = "1234567890-=";
+  if (const std::size_t digit = alt_digits.find(second); digit != std::string_view::npos) {
+    return Decoded{Match::complete, static_cast<KeyCode>(alt_1 + digit), 2};
+  }
+  // Esc typed ahead of Esc, or the start of the next sequence.
+  if (second == esc) return Decoded{Match::complete, key_esc, 1};
+  // Alt with a key the PC reports nothing for; a UTF-8 character goes with it whole.
+  if (static_cast<unsigned char>(second) >= 0x80) {
+    const Decoded character = decode_utf8(pending.substr(1), quiet);
+    return character.match == Match::partial ? character : dropped(1 + character.length);
+  }
+  return dropped(2);
 }
 
 }  // namespace

@@ -68,12 +68,13 @@ constexpr DecodeCase partial(std::string_view bytes) {
 }
 
 const DecodeCase decode_cases[] = {
-    // Plain bytes: characters, Enter from CR or LF, Backspace from DEL or BS, Ctrl-letters.
+    // Plain bytes: characters, Enter from CR, Backspace from DEL or BS, Ctrl-letters
+    // (a line feed is Ctrl-J, which the editor ignores).
     complete("a", 'a', 1),
     complete("ab", 'a', 1),
     complete("~", '~', 1),
     complete("\r", key_enter, 1),
-    complete("\n", key_enter, 1),
+    complete("\n", 10, 1),
     complete("\t", key_tab, 1),
     complete("\x7f", key_backspace, 1),
     complete("\x08", key_backspace, 1),
@@ -112,9 +113,28 @@ const DecodeCase decode_cases[] = {
     complete("\0330", pc_code(0x81), 2),
     complete("\x1b=", pc_code(0x83), 2),
     complete("\x1b\x1b", key_esc, 1),  // Esc typed ahead of Esc
-    complete("\x1b.", key_esc, 1),
-    complete("\x1b\r", key_esc, 1),
-    complete("\x1b\xc3\xa9", key_esc, 1),
+    // Alt with a key that is neither letter nor digit is no key on the PC: never
+    // Esc, and never the key without Alt.
+    dropped("\x1b,", 2),
+    dropped("\x1b.", 2),
+    dropped("\x1b.", 2, true),
+    dropped("\x1b\x7f", 2),  // Alt-Backspace
+    dropped("\x1b\x08", 2),
+    dropped("\x1b\r", 2),  // Alt-Enter
+    dropped("\x1b\n", 2),
+    dropped("\x1b\t", 2),
+    dropped("\x1b ", 2),
+    dropped("\x1b~", 2),
+    dropped("\x1b]", 2),
+    dropped("\x1b\x01", 2),
+    dropped("\x1b\0"sv, 2),
+    dropped("\x1b,a", 2),            // the next key waits its turn
+    dropped("\x1b\xc3\xa9", 3),      // Alt-é goes whole
+    dropped("\x1b\xe2\x82\xac", 4),  // Alt-€
+    partial("\x1b\xc3"),
+    dropped("\x1b\xc3", 2, true),
+    dropped("\x1b\xc3z", 2),  // a broken character gives way to the next byte
+    dropped("\x1b\x80", 2),
     partial("\x1bO"),
     complete("\x1bO", pc_code(0x18), 2, true),  // Alt-O once nothing follows
     complete("\x1bO\r", pc_code(0x18), 2),
@@ -262,6 +282,7 @@ TEST(key_decoder, decodes_a_stream_key_by_key) {
             (std::vector<KeyCode>{'a', key_up, 'b', 0x82, key_esc}));
   EXPECT_EQ(decode_stream("\x1b\x1b[6~\x1bx"),
             (std::vector<KeyCode>{key_esc, key_pgdn, alt_letter('x')}));
+  EXPECT_EQ(decode_stream("\x1b,\x1b\r\x1b\x7f\n\r"), (std::vector<KeyCode>{10, key_enter}));
 }
 
 TEST(cp437, every_byte_from_1_to_255_round_trips) {
