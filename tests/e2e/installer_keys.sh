@@ -1,6 +1,8 @@
 #!/bin/sh
 # The keys of the field editor and the form as a real terminal sends them:
 # one row per step, the tmux key names sent and what the screen shows then.
+# Keys the editor ignores (Alt with a key that is no letter, Ctrl-J) are
+# proven ignored by the rows after them.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 
@@ -28,6 +30,11 @@ DC|User  Name         :Hrwood & Pell Solicitos......|4|22
 M-d|User  Name         :H.......................................|4|22
 F2|User  Name         :........................................|4|21
 text:xy|User  Name         :xy......................................|4|23
+M-,|User  Name         :xy......................................|4|23
+M-.|User  Name         :xy......................................|4|23
+M-BSpace|User  Name         :xy......................................|4|23
+M-Enter|User  Name         :xy......................................|4|23
+C-j|User  Name         :xy......................................|4|23
 Home|User  Name         :xy......................................|4|21
 IC|User  Name         :xy......................................|4|21
 text:z|User  Name         :zxy.....................................|4|22
