@@ -1,11 +1,12 @@
-// One fresh start for every module of the console library.
+// One fresh start for every module of the console library, the program's
+// differences handed over in one call, and the exit path.
 #include "console/console.h"
 
+#include <string>
+
 #include "console/editor.h"
-#include "console/form.h"
-#include "console/messages.h"
-#include "console/report.h"
 #include "console/screen.h"
+#include "platform/pc.h"
 
 namespace console {
 
@@ -15,6 +16,28 @@ void reset_console() {
   reset_editor();
   reset_form();
   reset_report();
+}
+
+void set_program(const ProgramProfile& program) {
+  set_message_table(program.messages.data(), program.messages.size());
+  for (std::size_t n = 0; n < program.screens.size(); ++n) {
+    set_screen_builder(static_cast<int>(n) + 1, program.screens[n]);
+  }
+  form_state.screen_count = static_cast<int>(program.screens.size());
+  form_state.form_loop = program.form_loop;
+  form_state.variant = program.variant;
+  set_report_texts(program.report);
+}
+
+void write_usage_line(std::string_view usage) {
+  platform::write_standard_output("\n" + std::string(usage) + "\n");
+}
+
+void leave_with_farewell(std::string_view program_name) {
+  leave_to_shell();
+  // The shell's prompt follows on a line of its own.
+  platform::write_standard_output("                  Returning   To   System    From  " +
+                                  std::string(program_name) + "\n");
 }
 
 }  // namespace console

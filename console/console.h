@@ -1,9 +1,39 @@
-// The console library as a whole: one call gives every module a fresh start.
+// The console library as a whole: a fresh start, what each program hands it,
+// and the way back to the shell that both programs take.
 #pragma once
+
+#include <span>
+#include <string_view>
+
+#include "console/form.h"
+#include "console/messages.h"
+#include "console/report.h"
 
 namespace console {
 
+// Exit statuses of both programs; a signal gives 128 + its number.
+inline constexpr int exit_done = 0;   // after the exit question, or Esc at a log-in prompt
+inline constexpr int exit_fatal = 1;  // no terminal, or the terminal was lost
+inline constexpr int exit_usage = 2;  // fewer than two arguments
+
+// Everything in which the two programs' use of the library differs.
+struct ProgramProfile {
+  std::span<const MessageEntry> messages;  // the codes in which its messages differ
+  std::span<const ScreenBuilder> screens;  // builders of screens 1, 2, ... in report order
+  FormLoop form_loop = nullptr;            // run_form unless the program has its own
+  FormVariant variant;
+  ReportTexts report;
+};
+
 // Resets the screen, messages, editor, form and report state.
 void reset_console();
+
+// Hands the library the program's differences; call after reset_console.
+void set_program(const ProgramProfile& program);
+
+// Writes the usage line, with a line of its own for the farewell after it.
+void write_usage_line(std::string_view usage);
+// The exit path: the screen handed back and the farewell from the named program.
+void leave_with_farewell(std::string_view program_name);
 
 }  // namespace console

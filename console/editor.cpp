@@ -139,7 +139,7 @@ KeyCode edit_field(std::string& text, int row, int column, int width, int editin
   // than its field.
   if (text.size() > field_width) text.resize(field_width);
   std::size_t cursor = 0;
-  if (platform::key_ready()) read_key();
+  drop_typed_ahead();
   row = std::max(row, 1);
   column = std::max(column, 1);
 

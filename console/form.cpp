@@ -36,6 +36,11 @@ void set_entry(int entry, std::string_view label, std::string_view help, int col
   field.style = style;
 }
 
+bool is_masked_value(int value_index) {
+  return form_state.variant.masked_value_index != 0 &&
+         value_index == form_state.variant.masked_value_index;
+}
+
 std::string_view value_text(int value_index) {
   if (value_index < 0 || value_index >= value_slot_count) return {};
   return slot_text(form_state.values[value_index]);
@@ -58,11 +63,6 @@ std::vector<int> screen_numbers(std::string_view list) {
 
 KeyCode run_screen(int screen, bool rebuild) {
   return form_state.form_loop ? form_state.form_loop(screen, rebuild) : run_form(screen, rebuild);
-}
-
-void use_general_colours() {
-  platform::set_text_color(colour(general_text));
-  platform::set_background_color(colour(general_background));
 }
 
 bool ends_screen(KeyCode key) {
@@ -97,16 +97,28 @@ void run_screens(std::string_view screen_list) {
 }
 
 KeyCode run_form(int screen, bool rebuild) {
-  if (rebuild) {
-    if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
-        form_state.builders[screen] != nullptr) {
-      form_state.builders[screen]();
-    }
-    clear_work_area();
-    show_title_line("");
-    show_all_fields();
-  }
+  if (rebuild) build_and_show_screen(screen);
   std::string buffer;
+  if (const std::optional<KeyCode> end = start_fields(buffer)) return *end;
+  for (;;) {
+    use_general_colours();
+    const KeyCode key = edit_current_field(buffer);
+    if (error_code != 0) report_error();
+    if (const std::optional<KeyCode> end = act_on_key(key, buffer)) return *end;
+  }
+}
+
+void build_and_show_screen(int screen) {
+  if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
+      form_state.builders[screen] != nullptr) {
+    form_state.builders[screen]();
+  }
+  clear_work_area();
+  show_title_line("");
+  show_all_fields();
+}
+
+std::optional<KeyCode> start_fields(std::string& edit_buffer) {
   form_state.current_entry = next_field(0, 1);
   clear_status();
   if (form_state.fields[form_state.current_entry].width == 0) {
@@ -116,37 +128,50 @@ KeyCode run_form(int screen, bool rebuild) {
       if (ends_screen(key)) return key;
     }
   }
-  enter_field(form_state.current_entry, buffer);
-  if (platform::key_ready()) read_key();
-  for (;;) {
-    use_general_colours();
-    const KeyCode key = edit_field(buffer, form_state.edit_row, form_state.edit_column,
-                                   form_state.edit_width, form_state.edit_type);
-    store_field_value(form_state.fields[form_state.current_entry].value_index, buffer);
-    if (error_code != 0) report_error();
-    const int current = form_state.current_entry;
-    switch (key) {
-      case platform::key_tab:
-      case platform::key_esc:
-      case platform::key_pgup:
-      case platform::key_pgdn:
-        return key;
-      case platform::key_enter: {
-        const int next = next_field(current, 1);
-        if (next == current) return key;
-        form_state.current_entry = next;
-        enter_field(next, buffer);
-        break;
-      }
-      case platform::key_down:
-      case platform::key_up:
-        form_state.current_entry = next_field(current, key == platform::key_down ? 1 : -1);
-        enter_field(form_state.current_entry, buffer);
-        break;
-      default:
-        break;
+  enter_field(form_state.current_entry, edit_buffer);
+  drop_typed_ahead();
+  return std::nullopt;
+}
+
+void use_general_colours() {
+  platform::set_text_color(colour(general_text));
+  platform::set_background_color(colour(general_background));
+}
+
+KeyCode edit_current_field(std::string& edit_buffer) {
+  const int value_index = form_state.fields[form_state.current_entry].value_index;
+  editor_state.masked = is_masked_value(value_index);
+  const KeyCode key = edit_field(edit_buffer, form_state.edit_row, form_state.edit_column,
+                                 form_state.edit_width, form_state.edit_type);
+  editor_state.masked = false;
+  store_field_value(value_index, edit_buffer);
+  return key;
+}
+
+std::optional<KeyCode> act_on_key(KeyCode key, std::string& edit_buffer) {
+  const int current = form_state.current_entry;
+  switch (key) {
+    case platform::key_tab:
+    case platform::key_esc:
+    case platform::key_pgup:
+    case platform::key_pgdn:
+      return key;
+    case platform::key_enter: {
+      const int next = next_field(current, 1);
+      if (next == current) return key;
+      form_state.current_entry = next;
+      enter_field(next, edit_buffer);
+      break;
     }
+    case platform::key_down:
+    case platform::key_up:
+      form_state.current_entry = next_field(current, key == platform::key_down ? 1 : -1);
+      enter_field(form_state.current_entry, edit_buffer);
+      break;
+    default:
+      break;
   }
+  return std::nullopt;
 }
 
 void show_all_fields() {
@@ -164,8 +189,7 @@ void show_field(int entry, std::string_view value) {
   const int label_width = static_cast<int>(label.size());
   if (field.width != 0) {
     std::string text(label);
-    if (form_state.variant.masked_value_index != 0 &&
-        field.value_index == form_state.variant.masked_value_index) {
+    if (is_masked_value(field.value_index)) {
       text.append(value.size(), '*');
     } else {
       text += value;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,9 @@ struct FieldDescriptor {
 // What tells the two programs' forms apart.
 struct FormVariant {
   bool user_setup_headings = false;  // heading colours by style instead of the bounce bar
-  int masked_value_index = 0;        // a value slot drawn as asterisks; 0 for none
-  bool title_on_enter = false;       // redraw the title line whenever a field becomes current
+  // A value slot shown as asterisks wherever it is drawn, edited or printed; 0 for none.
+  int masked_value_index = 0;
+  bool title_on_enter = false;  // redraw the title line whenever a field becomes current
 };
 
 using ScreenBuilder = void (*)();
@@ -49,6 +51,7 @@ struct FormState {
   int edit_width = 0;
   int edit_type = 0;
   std::array<ScreenBuilder, descriptor_count> builders{};  // by screen number
+  int screen_count = 0;  // the program's screens are 1 to screen_count
   FormVariant variant;
   FormLoop form_loop = nullptr;  // run_form unless a program hands over its own
 };
@@ -65,8 +68,26 @@ void set_entry(int entry, std::string_view label, std::string_view help, int col
 std::string_view value_text(int value_index);  // empty for an empty or unknown slot
 void set_value(int value_index, std::string_view text);
 
+// True for the value slot the form variant masks.
+bool is_masked_value(int value_index);
+
 void run_screens(std::string_view screen_list);
 KeyCode run_form(int screen, bool rebuild);
+
+// The steps of a form loop, composed by run_form and by a program's own loop.
+// Runs the screen's builder, when it has one, and draws the screen afresh.
+void build_and_show_screen(int screen);
+// Makes the first field current and drops a key typed ahead. A screen without
+// a field has nothing to edit: its ending key is returned at once.
+std::optional<KeyCode> start_fields(std::string& edit_buffer);
+void use_general_colours();
+// Edits the current field in the colours in force (the masked value as
+// asterisks) and stores the buffer into its slot, whatever the ending key.
+KeyCode edit_current_field(std::string& edit_buffer);
+// Moves between fields for the key that ended an edit; the key when it ends
+// the screen, nothing when the field loop goes on.
+std::optional<KeyCode> act_on_key(KeyCode key, std::string& edit_buffer);
+
 void show_all_fields();
 void show_field(int entry, std::string_view value);
 void enter_field(int entry, std::string& edit_buffer);

@@ -77,12 +77,7 @@ std::string fitted(std::string_view text, std::size_t width) {
 bool starts_with_edit_mark(std::string_view text) {
   constexpr std::string_view mark = "**EDIT";
   if (text.size() < mark.size()) return false;
-  for (std::size_t i = 0; i < mark.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != mark[i]) return false;
-  }
-  return true;
+  return upper_case(text.substr(0, mark.size())) == mark;
 }
 
 std::chrono::milliseconds until_next_minute() {
@@ -171,7 +166,7 @@ KeyCode wait_key() {
 }
 
 bool ask_yes_no(std::string_view question) {
-  if (platform::key_ready()) read_key();
+  drop_typed_ahead();
   show_status(question);
   bool yes = false;
   for (;;) {
@@ -188,7 +183,7 @@ bool ask_yes_no(std::string_view question) {
 }
 
 void clear_work_area() {
-  clear_window(1, 0, 23, 79, colour(general_background) * 16 + colour(general_text));
+  clear_window(1, 0, 23, 79, colour_attribute(general_background, general_text));
 }
 
 void show_status_right(std::string_view text) {

@@ -97,7 +97,7 @@ bool print_screen(int number) {
     const std::string_view label = slot_text(field.label);
     line += (label.empty() && texts.blank_empty_labels) ? std::string(64, ' ') : std::string(label);
     const std::string_view value = value_text(field.value_index);
-    if (texts.masked_value_index != 0 && field.value_index == texts.masked_value_index) {
+    if (is_masked_value(field.value_index)) {
       line.append(value.size(), '*');
     } else {
       line += value;
@@ -110,11 +110,8 @@ bool print_screen(int number) {
 bool print_details() {
   const ReportTexts& texts = report_state.texts;
   if (!print_text(texts.header + report_time_text())) return false;
-  for (const int screen : texts.screens) {
-    if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
-        form_state.builders[screen] != nullptr) {
-      form_state.builders[screen]();
-    }
+  for (int screen = 1; screen <= form_state.screen_count; ++screen) {
+    if (form_state.builders[screen] != nullptr) form_state.builders[screen]();
     if (!print_screen(screen)) return false;
   }
   return print_text(texts.trailer);

@@ -5,22 +5,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/printer.h"
 
 namespace console {
 
-// What the two programs' reports differ in. A screen's begin and end lines are
-// their text, the screen number, then "\r\n" (the end line also a form feed).
+// What the two programs' reports differ in, beside their screens (the form's
+// screens 1 to screen_count, printed in order) and the masked value. A screen's begin and end lines
+// are their text, the screen number, then "\r\n" (the end line also a form feed).
 struct ReportTexts {
   std::string header;        // followed by the date and time
   std::string screen_begin;  // "\r\nInstall Screen #"
   std::string screen_end;    // "\r\nEnd Of Install Screen #"
   std::string trailer;
-  std::vector<int> screens;         // printed in this order
   bool blank_empty_labels = false;  // print a missing label as 64 blanks
-  int masked_value_index = 0;       // a value printed as asterisks; 0 for none
 };
 
 struct ReportState {

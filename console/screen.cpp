@@ -20,8 +20,8 @@ int colour(int entry) {
   return (entry >= 1 && entry <= 12) ? screen_state.colours[entry] : 0;
 }
 
-void set_colour(int entry, int value) {
-  if (entry >= 1 && entry <= 12) screen_state.colours[entry] = value;
+void set_colour(int entry, long value) {
+  if (entry >= 1 && entry <= 12) screen_state.colours[entry] = static_cast<std::int16_t>(value);
 }
 
 void set_default_colours() {
@@ -31,11 +31,18 @@ void set_default_colours() {
   }
 }
 
-namespace {
-
-std::uint8_t attribute_of(int text_colour, long background) {
-  return static_cast<std::uint8_t>((background * 16 + text_colour) & 0xFF);
+std::uint8_t attribute_of(long background, long text_colour) {
+  // Unsigned arithmetic wraps where the signed sum could overflow; the low
+  // byte is the same.
+  return static_cast<std::uint8_t>(static_cast<unsigned long>(background) * 16u +
+                                   static_cast<unsigned long>(text_colour));
 }
+
+std::uint8_t colour_attribute(int background_entry, int text_entry) {
+  return attribute_of(colour(background_entry), colour(text_entry));
+}
+
+namespace {
 
 __attribute__((format(printf, 1, 0))) std::string format_text(const char* format, va_list args) {
   va_list copy;
@@ -82,7 +89,7 @@ int show_text(int row, int column, int text_colour, long background, char fill, 
     shown.pop_back();
     platform::out_text(shown);
     platform::bios_write_char_attr(
-        last, attribute_of(platform::pc.text_color, platform::pc.background_color), 1,
+        last, attribute_of(platform::pc.background_color, platform::pc.text_color), 1,
         screen_state.active_page);
   } else {
     platform::out_text(shown);
@@ -104,9 +111,13 @@ KeyCode read_key() {
 }
 
 void wait_any_key() {
-  if (platform::key_ready()) read_key();
+  drop_typed_ahead();
   while (!platform::wait_for_key(std::nullopt)) {
   }
+}
+
+void drop_typed_ahead() {
+  if (platform::key_ready()) read_key();
 }
 
 void get_video_state() {
@@ -142,6 +153,11 @@ void clear_screen(int attribute) {
 
 void clear_screen_plain() {
   clear_screen(0x0F);
+}
+
+void leave_to_shell() {
+  clear_screen_plain();
+  set_cursor_shape(6, 7);
 }
 
 void clear_window(int top, int left, int bottom, int right, int attribute) {

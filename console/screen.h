@@ -31,7 +31,8 @@ enum ColourEntry : int {
 struct ScreenState {
   int video_mode = 0;  // read once at start by get_video_state
   int active_page = 0;
-  std::array<int, 13> colours{};  // colour table, entries 1..12 (0 unused)
+  // Colour table, entries 1..12 (0 unused): 16-bit numbers, as the PC's int.
+  std::array<std::int16_t, 13> colours{};
 };
 
 extern ScreenState screen_state;
@@ -39,11 +40,19 @@ void reset_screen();
 
 // Colour table: starts with 7 in odd and 0 in even entries.
 int colour(int entry);
-void set_colour(int entry, int value);
+// Stores the 16-bit number the value becomes: a colour number read from a
+// user file is passed on unchecked, as on the PC.
+void set_colour(int entry, long value);
 // Entries 1, 3 and 11 black, 2, 4 and 12 white: the colours before a user file is read.
 void set_default_colours();
 
 inline constexpr std::uint8_t vertical_line = 179;  // code page 437
+
+// A cell's attribute, background x 16 + text colour, kept to its byte; the
+// sum is taken without overflow whatever numbers a user file held.
+std::uint8_t attribute_of(long background, long text_colour);
+// The same for two entries of the colour table.
+std::uint8_t colour_attribute(int background_entry, int text_entry);
 
 // Writes text at (row, column) (1-based; below 1 means the current position),
 // in the given colours (negative leaves a colour as it is), padded with fill
@@ -56,6 +65,8 @@ int show_text_format(int row, int column, int text_colour, long background, char
 
 KeyCode read_key();
 void wait_any_key();
+// Drops one key typed ahead, so that it does not act on what comes next.
+void drop_typed_ahead();
 
 // Video BIOS operations, 0-based positions.
 void get_video_state();
@@ -65,6 +76,8 @@ void set_cursor_shape(int start_line, int end_line);
 void hide_cursor();
 void clear_screen(int attribute);
 void clear_screen_plain();
+// The exit path's screen: bright white on black, the underline cursor visible again.
+void leave_to_shell();
 void clear_window(int top, int left, int bottom, int right, int attribute);
 void put_cell(std::uint8_t ch, int attribute, int count, int page);
 

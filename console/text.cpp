@@ -32,10 +32,6 @@ bool is_control(char c) {
   return code < 32 || code == 127;
 }
 
-char to_upper_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 }  // namespace
 
 int read_text_line(TextReader& reader, std::string& line, std::size_t limit) {
@@ -56,6 +52,16 @@ std::string_view slot_text(const StringSlot& slot) {
 
 bool is_number_text(std::string_view text) {
   return text.find_first_not_of("-+. 0123456789exdL") == std::string_view::npos;
+}
+
+char upper_case_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string upper_case(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = upper_case_letter(c);
+  return upper;
 }
 
 std::string take_field(std::string_view text, char stop, std::optional<std::string_view>& next) {
@@ -105,14 +111,14 @@ bool bytes_to_long(const unsigned char* bytes, std::uint32_t& value, int digit_c
 
 bool match_nocase(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return false;
-  const char first = to_upper_ascii(pattern[0]);
+  const char first = upper_case_letter(pattern[0]);
   std::size_t start = 0;
-  while (start < text.size() && to_upper_ascii(text[start]) != first) ++start;
+  while (start < text.size() && upper_case_letter(text[start]) != first) ++start;
   if (start == text.size()) return false;
   // Only this first candidate position is compared.
   if (text.size() - start < pattern.size()) return false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (to_upper_ascii(pattern[i]) != to_upper_ascii(text[start + i])) return false;
+    if (upper_case_letter(pattern[i]) != upper_case_letter(text[start + i])) return false;
   }
   return true;
 }

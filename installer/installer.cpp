@@ -11,10 +11,10 @@
 #include "console/report.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "console/user_file.h"
 #include "installer/key_file.h"
 #include "installer/line_map.h"
 #include "installer/screens.h"
-#include "platform/files.h"
 #include "platform/pc.h"
 
 namespace installer {
@@ -49,18 +49,6 @@ constexpr int box_bottom_left = 0xC8;
 constexpr int box_bottom_right = 0xBC;
 constexpr int box_horizontal = 0xCD;
 constexpr int box_vertical = 0xBA;
-
-std::string upper_case(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return text;
-}
-
-void leave_to_shell() {
-  console::clear_screen(0x0F);
-  console::set_cursor_shape(6, 7);
-}
 
 struct LogIn {
   bool user_accepted = false;
@@ -120,15 +108,14 @@ void reset_installer() {
   console::reset_console();
   reset_key_file();
   installer_state = InstallerState{};
-  console::set_message_table(installer_messages, std::size(installer_messages));
-  register_install_screens();
-  console::ReportTexts texts;
-  texts.header = "\r\nInstallation Details on ";
-  texts.screen_begin = "\r\nInstall Screen #";
-  texts.screen_end = "\r\nEnd Of Install Screen #";
-  texts.trailer = "\r\nEnd Of Installation Details\r\n";
-  texts.screens = {1, 2, 3, 4, 5, 6, 7, 8};
-  console::set_report_texts(texts);
+  console::ProgramProfile program;
+  program.messages = installer_messages;
+  program.screens = install_screen_builders;
+  program.report.header = "\r\nInstallation Details on ";
+  program.report.screen_begin = "\r\nInstall Screen #";
+  program.report.screen_end = "\r\nEnd Of Install Screen #";
+  program.report.trailer = "\r\nEnd Of Installation Details\r\n";
+  console::set_program(program);
 }
 
 bool needs_terminal(const std::vector<std::string>& arguments) {
@@ -139,19 +126,16 @@ int run_installer(const std::vector<std::string>& arguments) {
   reset_installer();
   console::get_video_state();
   if (!arguments.empty()) installer_state.first_argument = arguments[0];
-  int status = exit_done;
+  int status = console::exit_done;
   if (arguments.size() >= 2) {
     // A longer code would not fit the three characters of a file extension.
     installer_state.application_code = arguments[1].substr(0, 3);
-    if (!log_in()) return exit_done;
+    if (!log_in()) return console::exit_done;
   } else {
-    // The usage path has no screen to clear: the farewell gets a line of its own.
-    platform::write_standard_output(std::string(usage_line) + "\n");
-    status = exit_usage;
+    console::write_usage_line(usage_line);
+    status = console::exit_usage;
   }
-  leave_to_shell();
-  // The shell's prompt follows on a line of its own.
-  platform::write_standard_output(std::string(farewell_line) + "\n");
+  console::leave_with_farewell("VEKINSTL");
   return status;
 }
 
@@ -163,7 +147,7 @@ bool log_in() {
   const std::size_t slash = installer_state.first_argument.find('/');
   if (slash != std::string::npos) {
     installer_state.user_code =
-        upper_case(installer_state.first_argument.substr(slash + 1)).substr(0, 3);
+        console::upper_case(installer_state.first_argument.substr(slash + 1)).substr(0, 3);
     console::editor_state.current_user_code = installer_state.user_code;
     try_user(state);
     if (state.user_accepted) try_application(state);
@@ -174,20 +158,20 @@ bool log_in() {
       if (!state.user_accepted && console::error_code != console::error_key_file) {
         const std::optional<std::string> code = ask_code(user_prompt);
         if (!code) {
-          leave_to_shell();
+          console::leave_to_shell();
           return false;
         }
-        installer_state.user_code = upper_case(*code);
+        installer_state.user_code = console::upper_case(*code);
         console::editor_state.current_user_code = installer_state.user_code;
         try_user(state);
       }
       if (!state.application_accepted && console::error_code != console::error_user_file) {
         const std::optional<std::string> code = ask_code(application_prompt);
         if (!code) {
-          leave_to_shell();
+          console::leave_to_shell();
           return false;
         }
-        installer_state.application_code = upper_case(code->substr(0, 2));
+        installer_state.application_code = console::upper_case(code->substr(0, 2));
         try_application(state);
       }
       if (state.user_accepted && state.application_accepted) console::error_code = 0;
@@ -198,32 +182,25 @@ bool log_in() {
 }
 
 void load_user_colours(std::string_view prefix) {
-  const std::string& code = installer_state.user_code;
-  std::optional<std::string> bytes;
-  if (platform::names_a_file(code))
-    bytes = platform::read_whole_file(platform::dos_path(std::string(prefix) + code));
+  const std::optional<std::string> bytes =
+      console::read_user_file(prefix, installer_state.user_code);
   if (!bytes) {
     console::error_code = console::error_user_file;
     return;
   }
   console::TextReader reader{*bytes};
   std::string line;
-  // Lines 2-8 hold entries 1-7 and lines 38-42 entries 8-12; a short file
-  // reads as empty lines, which give 0.
-  for (int number = 1; number <= 42; ++number) {
+  // A short file reads as empty lines, which give 0.
+  for (int number = 1; number <= console::user_file_colour_lines; ++number) {
     console::read_text_line(reader, line);
-    if (number >= 2 && number <= 8) {
-      console::set_colour(number - 1, static_cast<int>(console::decimal_value(line)));
-    } else if (number >= 38) {
-      console::set_colour(number - 30, static_cast<int>(console::decimal_value(line)));
-    }
+    console::take_colour_line(number, line);
   }
   console::error_code = 0;
 }
 
 void draw_frame(int top, int bottom, int left, int right) {
   const int attribute =
-      console::colour(console::general_background) * 16 + console::colour(console::general_text);
+      console::colour_attribute(console::general_background, console::general_text);
   const int page = console::screen_state.active_page;
   const auto put = [&](int row, int column, int ch, int count) {
     console::place_cursor(row - 1, column - 1, page);

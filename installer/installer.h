@@ -15,17 +15,11 @@ struct InstallerState {
 
 extern InstallerState installer_state;
 
-// Exit statuses.
-inline constexpr int exit_done = 0;   // after the exit question, or Esc at a log-in prompt
-inline constexpr int exit_fatal = 1;  // no terminal, or the terminal was lost
-inline constexpr int exit_usage = 2;  // fewer than two arguments
-
-inline constexpr std::string_view usage_line = "\nFormat: VEKINSTL UUU  AA";
-inline constexpr std::string_view farewell_line =
-    "                  Returning   To   System    From  VEKINSTL";
+inline constexpr std::string_view usage_line = "Format: VEKINSTL UUU  AA";
 
 // Resets every table of the installer and of the console library and hands
 // over the installer's messages, screens and report texts.
+// run_installer returns the console's exit statuses.
 void reset_installer();
 
 // The whole program on the platform's current backend; arguments without the

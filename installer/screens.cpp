@@ -319,10 +319,4 @@ const std::array<console::ScreenBuilder, install_screen_count> install_screen_bu
     build_install_screen_5, build_install_screen_6, build_install_screen_7, build_install_screen_8,
 };
 
-void register_install_screens() {
-  for (int n = 1; n <= install_screen_count; ++n) {
-    console::set_screen_builder(n, install_screen_builders[n - 1]);
-  }
-}
-
 }  // namespace installer

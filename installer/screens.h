@@ -21,7 +21,4 @@ void build_install_screen_8();  // soft menu functions
 // Builder of screen n at index n - 1, in the order the details report prints them.
 extern const std::array<console::ScreenBuilder, install_screen_count> install_screen_builders;
 
-// Hands the form model the builders of screens 1 to 8.
-void register_install_screens();
-
 }  // namespace installer

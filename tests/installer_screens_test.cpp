@@ -10,6 +10,7 @@
 #include "console/editor.h"
 #include "console/form.h"
 #include "console/text.h"
+#include "installer/installer.h"
 #include "installer/line_map.h"
 #include "installer/screens.h"
 
@@ -470,8 +471,8 @@ TEST_F(InstallScreens, screen_three_rewrites_what_screen_two_left) {
   }
 }
 
-TEST_F(InstallScreens, registering_hands_over_builders_one_to_eight) {
-  installer::register_install_screens();
+TEST_F(InstallScreens, the_installer_hands_over_builders_one_to_eight) {
+  installer::reset_installer();
   const console::ScreenBuilder expected[] = {
       installer::build_install_screen_1, installer::build_install_screen_2,
       installer::build_install_screen_3, installer::build_install_screen_4,
@@ -481,6 +482,7 @@ TEST_F(InstallScreens, registering_hands_over_builders_one_to_eight) {
   EXPECT_EQ(form_state.builders[0], nullptr);
   for (int n = 1; n <= 8; ++n) EXPECT_EQ(form_state.builders[n], expected[n - 1]) << "screen " << n;
   EXPECT_EQ(form_state.builders[9], nullptr);
+  EXPECT_EQ(form_state.screen_count, 8);
 }
 
 TEST(InstallLineMap, default_key_file_lines) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "console/console.h"
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -53,7 +54,7 @@ TEST_F(InstallerTest, fewer_than_two_arguments_give_the_usage_line) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{}, std::vector<std::string>{"/ABC"}}) {
     SetUp();
-    EXPECT_EQ(run(arguments), installer::exit_usage);
+    EXPECT_EQ(run(arguments), console::exit_usage);
     EXPECT_EQ(backend.output(), "\nFormat: VEKINSTL UUU  AA\n" + farewell);
     EXPECT_FALSE(installer::needs_terminal(arguments));
   }
@@ -61,7 +62,7 @@ TEST_F(InstallerTest, fewer_than_two_arguments_give_the_usage_line) {
 
 TEST_F(InstallerTest, a_valid_command_line_goes_straight_to_the_first_screen) {
   queue_leave();
-  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   EXPECT_EQ(installer::installer_state.user_code, "ABC");
   EXPECT_EQ(console::editor_state.current_user_code, "ABC");
   EXPECT_EQ(backend.output(), farewell);
@@ -91,7 +92,7 @@ TEST_F(InstallerTest, user_and_application_codes_from_the_command_line) {
     folder.write("keys/key.xy", "lower\r\n");
     folder.write("keys/key.XYZ", "three\r\n");
     queue_leave();
-    EXPECT_EQ(run(c.arguments), installer::exit_done);
+    EXPECT_EQ(run(c.arguments), console::exit_done);
     EXPECT_EQ(installer::installer_state.user_code, c.user);
     EXPECT_EQ(installer::installer_state.application_code, c.application);
   }
@@ -101,7 +102,7 @@ TEST_F(InstallerTest, without_a_slash_the_log_in_screen_asks_for_both_codes) {
   backend.queue_text("abc");  // the third character ends the field by itself
   backend.queue_text("xyz");  // only the first two are used
   queue_leave();
-  EXPECT_EQ(run({"abc", "QQ"}), installer::exit_done);
+  EXPECT_EQ(run({"abc", "QQ"}), console::exit_done);
   EXPECT_EQ(installer::installer_state.user_code, "ABC");
   EXPECT_EQ(installer::installer_state.application_code, "XY");
   EXPECT_EQ(backend.pauses(), 2);
@@ -109,7 +110,7 @@ TEST_F(InstallerTest, without_a_slash_the_log_in_screen_asks_for_both_codes) {
 
 TEST_F(InstallerTest, the_log_in_screen_shows_three_frames_and_the_prompt) {
   backend.queue_keys({key_esc});
-  EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"abc", "XY"}), console::exit_done);
   EXPECT_EQ(presented_row(4).substr(0, 17), "        ╔══");
   EXPECT_EQ(
       presented_row(6), "        ║ ║ ╔" + [] {
@@ -131,7 +132,7 @@ TEST_F(InstallerTest, esc_at_either_prompt_ends_without_the_farewell_line) {
     SetUp();
     if (at_application) backend.queue_text("abc");
     backend.queue_keys({key_esc});
-    EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+    EXPECT_EQ(run({"abc", "XY"}), console::exit_done);
     EXPECT_EQ(backend.output(), "");
     EXPECT_EQ(attribute(11, 24), 0x0F);
     EXPECT_EQ(platform::pc.video.cursor.start_line, 6);
@@ -146,7 +147,7 @@ TEST_F(InstallerTest, a_missing_user_file_is_reported_and_asked_again) {
   backend.queue_text("XY");
   backend.queue_keys({key_enter});
   queue_leave();
-  EXPECT_EQ(run({"", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"", "XY"}), console::exit_done);
   EXPECT_EQ(installer::installer_state.user_code, "ABC");
 }
 
@@ -156,7 +157,7 @@ TEST_F(InstallerTest, failures_on_the_command_line_ask_only_for_what_failed) {
   backend.queue_text("XY");        // the application prompt comes first
   backend.queue_keys({key_enter});
   queue_leave();
-  EXPECT_EQ(run({"/abc", "NO"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "NO"}), console::exit_done);
   EXPECT_EQ(installer::installer_state.application_code, "XY");
   EXPECT_FALSE(std::filesystem::exists("keys/key.NO"));
 }
@@ -168,7 +169,7 @@ TEST_F(InstallerTest, a_creation_after_a_declined_one_reports_nothing) {
   backend.queue_text("NE");
   backend.queue_keys({key_enter, 'c'});
   queue_leave();
-  EXPECT_EQ(run({"abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"abc", "XY"}), console::exit_done);
   EXPECT_EQ(installer::installer_state.application_code, "NE");
   EXPECT_TRUE(std::filesystem::exists("keys/key.NE"));
   EXPECT_EQ(backend.pending_keys(), 0u);
@@ -177,7 +178,7 @@ TEST_F(InstallerTest, a_creation_after_a_declined_one_reports_nothing) {
 TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
   backend.queue_keys({'c'});
   queue_leave('y');
-  EXPECT_EQ(run({"/abc", "NE"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "NE"}), console::exit_done);
   EXPECT_TRUE(
       backend.showed("The Called Key File Was Not Found - Please Press A Key OR C To Create"));
   const std::string saved = folder.read("keys/key.NE");
@@ -191,7 +192,7 @@ TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
 
 TEST_F(InstallerTest, user_colours_come_from_lines_2_to_8_and_38_to_42) {
   queue_leave();
-  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   const int expected[13] = {0, 2, 3, 4, 5, 6, 7, 8, 38, 39, 40, 41, 42};
   for (int entry = 1; entry <= 12; ++entry) {
     EXPECT_EQ(console::colour(entry), expected[entry]) << "entry " << entry;
@@ -201,7 +202,7 @@ TEST_F(InstallerTest, user_colours_come_from_lines_2_to_8_and_38_to_42) {
 TEST_F(InstallerTest, a_short_user_file_gives_zero_for_the_missing_colours) {
   folder.write("col-parm.ABC", "ABC\n1\n14\n");
   queue_leave();
-  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   EXPECT_EQ(console::colour(1), 1);
   EXPECT_EQ(console::colour(2), 14);
   for (int entry = 3; entry <= 12; ++entry) EXPECT_EQ(console::colour(entry), 0);
@@ -211,7 +212,7 @@ TEST_F(InstallerTest, user_codes_that_would_leave_the_folder_open_no_file) {
   folder.write("x", user_file(60));
   backend.queue_keys({' '});  // the message
   backend.queue_keys({key_esc});
-  EXPECT_EQ(run({"/../x", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/../x", "XY"}), console::exit_done);
   EXPECT_TRUE(backend.showed("Bad Parameters File......Please Hit Any Key"));
   EXPECT_EQ(backend.output(), "");
 }
@@ -220,7 +221,7 @@ TEST_F(InstallerTest, no_to_the_exit_question_runs_the_screens_again_with_the_ed
   backend.queue_text("Changed");
   backend.queue_keys({key_esc, 'n', 'n', 'n'});  // leave, no save, no print, do not exit
   backend.queue_keys({key_esc, 'y', 'n', 'y'});  // leave again and save this time
-  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   EXPECT_EQ(folder.read("keys/key.XY").substr(0, 9), "Changed\r\n");
 }
 
@@ -228,7 +229,7 @@ TEST_F(InstallerTest, a_failed_save_is_reported_and_the_old_file_kept) {
   std::filesystem::permissions("keys/key.XY", std::filesystem::perms::owner_read);
   backend.queue_text("Changed");
   backend.queue_keys({key_esc, 'y', ' ', 'n', 'y'});
-  EXPECT_EQ(run({"/abc", "XY"}), installer::exit_done);
+  EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   EXPECT_EQ(folder.read("keys/key.XY"), "Office\r\n");
   EXPECT_TRUE(backend.showed("The Key File Could Not Be Written... Please Hit Any Key"));
   EXPECT_EQ(backend.pending_keys(), 0u);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/messages.h"
+#include "console/text.h"
 #include "tests/support.h"
 
 namespace {
@@ -108,6 +110,32 @@ TEST_F(ScreenTest, wait_any_key_drops_one_waiting_key_and_leaves_the_next) {
   backend.queue_keys({platform::key_f1});
   console::wait_any_key();
   EXPECT_EQ(console::read_key(), platform::key_f1);
+}
+
+// A user file may hold any number as a colour: the table keeps the 16-bit
+// number it becomes, and every attribute drawn from it is its low byte.
+TEST_F(ScreenTest, colour_numbers_keep_sixteen_bits_and_attributes_their_low_byte) {
+  struct Case {
+    const char* text;
+    int stored;
+  };
+  const Case cases[] = {
+      {"14", 14},          {" 12", 12},      {"-1", -1},        {"65537", 1},
+      {"32768", -32768},   {"134217728", 0}, {"2147483648", 0}, {"99999999999999999999", -1},
+      {"-2147483649", -1},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    console::set_colour(console::general_background, console::decimal_value(c.text));
+    console::set_colour(console::general_text, console::decimal_value(c.text));
+    EXPECT_EQ(console::colour(console::general_background), c.stored) << c.text;
+    const auto expected = static_cast<std::uint8_t>(c.stored * 17);
+    EXPECT_EQ(console::colour_attribute(console::general_background, console::general_text),
+              expected)
+        << c.text;
+    console::clear_work_area();
+    EXPECT_EQ(attribute(2, 1), expected) << c.text;
+  }
 }
 
 }  // namespace
