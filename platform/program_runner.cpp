@@ -1,6 +1,7 @@
 // Start-up and shut-down around a program's body.
 #include "platform/program_runner.h"
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,31 @@
 namespace platform {
 
 namespace {
+
+// SIGPIPE and SIGXFSZ ignored while the program runs: a write to a closed pipe
+// or beyond the file-size limit (ulimit -f) then fails with EPIPE or EFBIG and
+// is reported like any failed write, instead of ending the program with its
+// edits lost and the terminal left raw.
+class WriteSignalsIgnored {
+ public:
+  WriteSignalsIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &pipe_);
+    sigaction(SIGXFSZ, &ignore, &file_size_);
+  }
+  ~WriteSignalsIgnored() {
+    sigaction(SIGPIPE, &pipe_, nullptr);
+    sigaction(SIGXFSZ, &file_size_, nullptr);
+  }
+  WriteSignalsIgnored(const WriteSignalsIgnored&) = delete;
+  WriteSignalsIgnored& operator=(const WriteSignalsIgnored&) = delete;
+
+ private:
+  struct sigaction pipe_ {};  // the dispositions found at start
+  struct sigaction file_size_ {};
+};
 
 int run_body(Backend& backend, const std::function<int()>& body) {
   reset_pc(&backend);
@@ -33,6 +59,7 @@ int run_body(Backend& backend, const std::function<int()>& body) {
 
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
+  const WriteSignalsIgnored write_signals_ignored;
   if (!needs_terminal) {
     OutputBackend output;
     return run_body(output, body);

@@ -22,7 +22,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -97,10 +96,24 @@ constexpr std::string_view block_cursor = "\x1b[2 q";
 constexpr std::string_view underline_cursor = "\x1b[4 q";
 constexpr std::string_view default_cursor = "\x1b[0 q";
 
-constexpr int forwarded_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr std::size_t handled_signal_count =
-    std::size(forwarded_signals) + std::size(fatal_signals);
+// What the backend does with a signal it handles.
+enum class SignalRole {
+  ending,  // ends the program through the orderly exit at its next wait: 128 + the signal
+  job,     // resize, stop, continue
+  fatal,   // the process may be in an unknown state: restore the terminal at once, re-raise
+};
+
+// Every signal whose default action ends the program, but for SIGKILL and SIGSTOP,
+// which cannot be caught, and SIGPIPE and SIGXFSZ, which the program runner
+// ignores so that the failing write reports the error. The real-time signals
+// end the program too and are handled with these.
+constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                  SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr int job_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
+// Signals of a fault, or of a limit that is past: the program cannot be
+// trusted to reach its next wait.
+constexpr int fatal_signals[] = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,
+                                 SIGILL,  SIGXCPU, SIGTRAP, SIGSYS};
 
 // The backend's program-wide state: what the signal handlers need, set up
 // before they are installed, and what they replaced.
@@ -110,8 +123,8 @@ struct TerminalState {
   termios saved_termios{};        // the terminal's modes as the program found them
   std::array<char, 256> reset{};  // attributes, cursor and main screen back, for a crash
   std::size_t reset_length = 0;
-  std::array<struct sigaction, handled_signal_count> original{};  // dispositions we replaced
-  bool open = false;                                              // a session owns the terminal
+  std::array<struct sigaction, NSIG> original{};  // dispositions we replaced, by signal number
+  bool open = false;                              // a session owns the terminal
 };
 
 TerminalState terminal_state;
@@ -140,25 +153,36 @@ void restore_and_reraise(int signal_number) {
     // Nothing more can be done for the terminal.
   }
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal_state.saved_termios);
-  std::signal(signal_number, SIG_DFL);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
   std::raise(signal_number);
 }
 
 template <typename Action>
 void for_each_handled_signal(Action action) {
-  std::size_t index = 0;
-  for (const int number : forwarded_signals)
-    action(number, terminal_state.original[index++], false);
-  for (const int number : fatal_signals) action(number, terminal_state.original[index++], true);
+  for (const int number : ending_signals) action(number, SignalRole::ending);
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) action(number, SignalRole::ending);
+  for (const int number : job_signals) action(number, SignalRole::job);
+  for (const int number : fatal_signals) action(number, SignalRole::fatal);
 }
 
-// Installed after newterm, so that ours replace the handlers curses installs.
+// Installed after newterm, so that ours replace the handlers curses installs. A
+// signal that was ignored when the program started (nohup, a background job)
+// would not have ended it, and stays ignored.
 void install_handlers() {
-  for_each_handled_signal([](int number, const struct sigaction&, bool fatal) {
+  for_each_handled_signal([](int number, SignalRole role) {
+    const struct sigaction& original = terminal_state.original[number];
+    if (role != SignalRole::job && (original.sa_flags & SA_SIGINFO) == 0 &&
+        original.sa_handler == SIG_IGN) {
+      sigaction(number, &original, nullptr);
+      return;
+    }
     struct sigaction action {};
-    action.sa_handler = fatal ? restore_and_reraise : forward_signal;
+    action.sa_handler = role == SignalRole::fatal ? restore_and_reraise : forward_signal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = fatal ? 0 : SA_RESTART;
+    action.sa_flags = role == SignalRole::fatal ? 0 : SA_RESTART;
     sigaction(number, &action, nullptr);
   });
 }
@@ -266,7 +290,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   // newterm installs ncurses' own handlers; the dispositions to restore are the
   // ones from before it.
   for_each_handled_signal(
-      [](int number, struct sigaction& original, bool) { sigaction(number, nullptr, &original); });
+      [](int number, SignalRole) { sigaction(number, nullptr, &terminal_state.original[number]); });
   terminal_state.open = true;
   session->screen_ = newterm(term, stdout, stdin);
   if (session->screen_ == nullptr) {
@@ -366,9 +390,8 @@ void TerminalSession::close() {
     screen_ = nullptr;
   }
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal_state.saved_termios);
-  for_each_handled_signal([](int number, const struct sigaction& original, bool) {
-    sigaction(number, &original, nullptr);
-  });
+  for_each_handled_signal(
+      [](int number, SignalRole) { sigaction(number, &terminal_state.original[number], nullptr); });
   ::close(terminal_state.pipe_read);
   ::close(terminal_state.pipe_write);
   terminal_state.pipe_read = terminal_state.pipe_write = -1;
