@@ -1,0 +1,75 @@
+// The user file: read through the console's line map, written whole.
+#include "usersetup/user_file.h"
+
+#include <optional>
+#include <string>
+
+#include "console/form.h"
+#include "console/messages.h"
+#include "console/text.h"
+#include "console/user_file.h"
+#include "platform/files.h"
+#include "usersetup/user_setup.h"
+
+namespace usersetup {
+
+namespace {
+
+// Lines 1 to 44 always come in; of the two groups after them, each ends with
+// the read that met the end of the file, so a short file leaves the form's
+// later values as they were.
+constexpr int always_read_lines = 44;
+constexpr int second_data_matter_lines_end = 51;
+
+// A new user file holds a password: only its owner may read it.
+constexpr mode_t new_user_file_mode = 0600;
+
+int read_into_slot(console::TextReader& reader, int line) {
+  std::string text;
+  const int ended_by = console::read_text_line(reader, text);
+  console::set_value(console::user_file_map[line].slot, text);
+  console::take_colour_line(line, text);
+  return ended_by;
+}
+
+void read_group(console::TextReader& reader, int first_line, int last_line) {
+  for (int line = first_line; line <= last_line; ++line) {
+    if (read_into_slot(reader, line) == console::line_ended_by_end) return;
+  }
+}
+
+}  // namespace
+
+void load_user_file(std::string_view prefix) {
+  const std::optional<std::string> bytes =
+      console::read_user_file(prefix, user_setup_state.user_code);
+  if (!bytes) {
+    console::error_code = console::error_user_file;
+    return;
+  }
+  console::TextReader reader{*bytes};
+  for (int line = 1; line <= always_read_lines; ++line) read_into_slot(reader, line);
+  read_group(reader, always_read_lines + 1, second_data_matter_lines_end);
+  read_group(reader, second_data_matter_lines_end + 1, console::user_file_line_count);
+  console::error_code = 0;
+}
+
+void save_user_file(std::string_view prefix) {
+  const std::optional<std::string> path =
+      console::user_file_path(prefix, user_setup_state.user_code);
+  if (!path) {
+    console::error_code = error_user_file_write;
+    return;
+  }
+  std::string bytes;
+  for (int line = 1; line <= console::user_file_line_count; ++line) {
+    bytes += console::value_text(console::user_file_map[line].slot);
+    bytes += '\n';
+  }
+  console::error_code =
+      platform::replace_file(*path, bytes, new_user_file_mode) == platform::ReplaceResult::replaced
+          ? 0
+          : error_user_file_write;
+}
+
+}  // namespace usersetup

@@ -1,0 +1,85 @@
+// The user setup's spine: the cycle of the two user screens and the save,
+// print and exit questions, and the way back to the shell.
+#include "usersetup/user_setup.h"
+
+#include "console/console.h"
+#include "console/editor.h"
+#include "console/messages.h"
+#include "console/report.h"
+#include "console/screen.h"
+#include "usersetup/screens.h"
+#include "usersetup/user_file.h"
+
+namespace usersetup {
+
+UserSetupState user_setup_state;
+
+namespace {
+
+// The codes in which the user setup's messages differ from the installer's.
+// A missing user file is a new user, not an error; a save that failed must
+// not pass unnoticed, or the operator believes the edits are kept.
+constexpr console::MessageEntry user_setup_messages[] = {
+    {1, console::MessageKind::silent, nullptr},
+    {console::error_user_file, console::MessageKind::silent, nullptr},
+    {error_user_file_write, console::MessageKind::message,
+     "The User File Could Not Be Written... Please Hit Any Key"},
+    {20, console::MessageKind::plain, nullptr},
+};
+
+constexpr std::string_view screen_list = "0102";
+
+}  // namespace
+
+void reset_user_setup() {
+  console::reset_console();
+  user_setup_state = UserSetupState{};
+  console::ProgramProfile program;
+  program.messages = user_setup_messages;
+  program.screens = user_screen_builders;
+  // The user form builds and draws its screen every time it is entered.
+  program.form_loop = [](int screen, bool) { return run_user_form(screen); };
+  program.variant.user_setup_headings = true;
+  program.variant.masked_value_index = password_slot;
+  program.variant.title_on_enter = true;
+  program.report.header = "\r\nUser Setup Details on ";
+  program.report.screen_begin = "\r\nUser Setup  Screen #";
+  program.report.screen_end = "\r\nEnd Of User Setup Screen #";
+  program.report.trailer = "\r\nEnd Of User Setup Details\r\n";
+  program.report.blank_empty_labels = true;
+  console::set_program(program);
+}
+
+bool needs_terminal(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2;
+}
+
+int run_user_setup(const std::vector<std::string>& arguments) {
+  reset_user_setup();
+  console::get_video_state();
+  int status = console::exit_done;
+  if (arguments.size() >= 2) {
+    main_loop();
+  } else {
+    console::write_usage_line(usage_line);
+    status = console::exit_usage;
+  }
+  console::leave_with_farewell("VEKUSER");
+  return status;
+}
+
+void main_loop() {
+  console::set_application_name("VEK " + std::string(version_text));
+  console::set_default_colours();
+  for (;;) {
+    console::run_screens(screen_list);
+    if (console::ask_yes_no("Save Ammendments of User File [Y/N]")) {
+      save_user_file(user_file_prefix);
+      if (console::error_code != 0) console::report_error();
+    }
+    if (console::ask_yes_no("Print Setup Details [Y/N]")) console::print_details();
+    if (console::ask_yes_no("Exit User SetUp Y/N")) return;
+  }
+}
+
+}  // namespace usersetup
