@@ -3,20 +3,31 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+int system_open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
 ssize_t system_write(int fd, const void* data, size_t size) {
   return ::write(fd, data, size);
+}
+int system_ftruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
 }
 int system_fsync(int fd) {
   return ::fsync(fd);
@@ -28,7 +39,8 @@ int system_rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 
-constexpr FileCalls system_calls{system_write, system_fsync, system_close, system_rename};
+constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
+                                 system_close, system_rename, system_fsync};
 
 char fold_case(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
@@ -80,14 +92,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Makes the rename itself durable; the new contents are in place either way.
-void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 FilesState files_state{system_calls};
@@ -132,67 +136,296 @@ bool path_exists(const std::string& path) {
   return ::access(path.c_str(), F_OK) == 0;
 }
 
+namespace {
+
+constexpr int link_hops_limit = 40;  // as the kernel's own limit for a path
+constexpr auto lock_retry_step = std::chrono::milliseconds{10};
+
+// Closes the descriptor it owns, unchecked: for descriptors whose close tells
+// nothing about the data, such as a lock or one only read.
+class OwnedDescriptor {
+ public:
+  explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
+  OwnedDescriptor(const OwnedDescriptor&) = delete;
+  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
+  OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.release()) {}
+  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  ~OwnedDescriptor() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string base_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string beside(const std::string& path, const std::string& name) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The path a save writes: the file itself, or the file a chain of symbolic
+// links ends at (which need not exist yet); nothing for a loop.
+std::optional<std::string> follow_links(std::string path) {
+  for (int hop = 0; hop < link_hops_limit; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : beside(path, target);
+  }
+  return std::nullopt;
+}
+
+// Takes the lock without waiting for ever on another program that holds it.
+// A file system without locks saves unlocked, as before locks existed.
+bool lock_with_patience(int fd, int operation) {
+  auto waited = std::chrono::milliseconds{0};
+  for (;;) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (waited >= files_state.lock_patience) return false;
+    std::this_thread::sleep_for(lock_retry_step);
+    waited += lock_retry_step;
+  }
+}
+
+// A temporary file is ".<name>.<six letters or digits>.new" beside the file;
+// ".<name>.new" is the one fixed name of older versions.
+constexpr std::string_view temporary_letters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t temporary_tag_length = 6;
+
+bool is_temporary_name(std::string_view entry, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  if (entry.size() < prefix.size() || entry.substr(0, prefix.size()) != prefix) return false;
+  std::string_view rest = entry.substr(prefix.size());
+  if (rest == "new") return true;
+  if (rest.size() != temporary_tag_length + 4 || rest.substr(temporary_tag_length) != ".new") {
+    return false;
+  }
+  return rest.substr(0, temporary_tag_length).find_first_not_of(temporary_letters) ==
+         std::string_view::npos;
+}
+
+// Removes the temporary files that crashed saves of this file left. The
+// caller holds the file's lock, so no running save of the file has one but
+// a creation racing with it, which holds a lock on its temporary file.
+void remove_stale_temporaries(const std::string& path) {
+  const std::string base = base_of(path);
+  const std::string folder = folder_of(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (is_temporary_name(entry->d_name, base)) stale.push_back(beside(path, entry->d_name));
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its save runs
+    ::unlink(name.c_str());
+  }
+}
+
+struct Temporary {
+  std::string path;
+  OwnedDescriptor fd;
+};
+
+// A temporary file of this save's own, created exclusively and locked, so
+// that no other save ever takes it for stale.
+std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
+  std::random_device entropy;
+  std::uniform_int_distribution<std::size_t> pick(0, temporary_letters.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string tag(temporary_tag_length, ' ');
+    for (char& c : tag) c = temporary_letters[pick(entropy)];
+    Temporary temporary{beside(path, "." + base_of(path) + "." + tag + ".new"), OwnedDescriptor{}};
+    temporary.fd.reset(files_state.calls.open(
+        temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (temporary.fd.valid()) {
+      ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
+      return temporary;
+    }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// Gives the new copy the old file's owner, group and permission bits; false
+// where this saver may not, so that the copy would change who may use the file.
+bool take_attributes(int fd, const struct stat& old_file) {
+  struct stat copy {};
+  if (::fstat(fd, &copy) != 0) return false;
+  // Owner and group apart: a member of the file's group may set the group
+  // although only root may set the owner.
+  if (copy.st_uid != old_file.st_uid && ::fchown(fd, old_file.st_uid, -1) != 0) return false;
+  if (copy.st_gid != old_file.st_gid && ::fchown(fd, -1, old_file.st_gid) != 0) return false;
+  if (::fchmod(fd, old_file.st_mode & 07777) != 0) return false;
+  if (::fstat(fd, &copy) != 0) return false;
+  return copy.st_uid == old_file.st_uid && copy.st_gid == old_file.st_gid &&
+         (copy.st_mode & 07777) == (old_file.st_mode & 07777);
+}
+
+bool sync_folder(const std::string& path) {
+  const OwnedDescriptor fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return true;  // a folder we may not read cannot be synced, nor torn by us
+  // Some file systems cannot sync a folder at all; that is no failure of the save.
+  return files_state.calls.fsync_folder(fd.get()) == 0 || errno == EINVAL;
+}
+
+ReplaceResult write_in_place(const std::string& path, const struct stat& old_file,
+                             std::string_view bytes) {
+  OwnedDescriptor fd(files_state.calls.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!fd.valid()) return ReplaceResult::cannot_create;
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0 || !same_file(opened, old_file)) {
+    return ReplaceResult::write_failed;
+  }
+  bool ok = write_all(fd.get(), bytes);
+  ok = ok && files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0;
+  ok = ok && files_state.calls.fsync(fd.get()) == 0;
+  const bool closed = files_state.calls.close(fd.release()) == 0;
+  return ok && closed ? ReplaceResult::replaced : ReplaceResult::write_failed;
+}
+
+// The file's lock, taken on the file that stands at path once the lock is
+// held (a save that renamed a new file there meanwhile makes us lock again).
+struct LockedFile {
+  OwnedDescriptor lock;
+  struct stat info {};
+};
+
+// Nothing in result when the file is missing; result set when it cannot be saved.
+struct LockAttempt {
+  std::optional<LockedFile> file;
+  std::optional<ReplaceResult> refused;
+};
+
+LockAttempt lock_existing_file(const std::string& path) {
+  for (;;) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return {};
+      return {std::nullopt, ReplaceResult::cannot_create};
+    }
+    if (!S_ISREG(info.st_mode)) return {std::nullopt, ReplaceResult::cannot_create};
+    // A file without any write bit is read-only for everyone, root included,
+    // although a rename could replace it.
+    if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+      return {std::nullopt, ReplaceResult::read_only};
+    }
+    constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | flags));
+    if (!fd.valid() && errno == EACCES) fd.reset(::open(path.c_str(), O_WRONLY | flags));
+    if (!fd.valid()) {
+      if (errno == ENOENT) continue;
+      return {std::nullopt, ReplaceResult::cannot_create};
+    }
+    if (!lock_with_patience(fd.get(), LOCK_EX)) return {std::nullopt, ReplaceResult::locked};
+    LockedFile locked{std::move(fd), {}};
+    struct stat now {};
+    if (::fstat(locked.lock.get(), &locked.info) == 0 && ::stat(path.c_str(), &now) == 0 &&
+        same_file(locked.info, now)) {
+      return {std::move(locked), std::nullopt};
+    }
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> read_whole_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
+  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) return std::nullopt;
   std::string contents;
   char buffer[8192];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
       return std::nullopt;
     }
     if (got == 0) break;
     contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > data_file_size_limit) return std::nullopt;  // it grew meanwhile
   }
-  ::close(fd);
   return contents;
 }
 
-std::string temporary_path_for(const std::string& path) {
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + base + ".new";
-}
-
 ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
-  struct stat old_file {};
-  const bool had_file = ::stat(path.c_str(), &old_file) == 0;
+  const std::optional<std::string> target = follow_links(path);
+  if (!target) return ReplaceResult::cannot_create;
+  LockAttempt existing = lock_existing_file(*target);
+  if (existing.refused) return *existing.refused;
+  const bool had_file = existing.file.has_value();
   if (had_file) {
-    if (!S_ISREG(old_file.st_mode)) return ReplaceResult::cannot_create;
-    // A file without any write bit is read-only for everyone, root included,
-    // although the rename below could replace it.
-    if ((old_file.st_mode & 0222) == 0) return ReplaceResult::read_only;
-    if (::access(path.c_str(), W_OK) != 0) return ReplaceResult::read_only;
+    remove_stale_temporaries(*target);
+    // A rename would part the file from its other names.
+    if (existing.file->info.st_nlink > 1)
+      return write_in_place(*target, existing.file->info, bytes);
   }
 
-  const std::string temporary = temporary_path_for(path);
-  ::unlink(temporary.c_str());  // a copy left by a crash
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        new_file_mode);
-  if (fd < 0) return ReplaceResult::cannot_create;
-
-  if (had_file && ::fchown(fd, old_file.st_uid, old_file.st_gid) != 0) {
-    // Only root may give the copy away; anyone else's save keeps their own
-    // name on it, as a copy made by them would have.
+  // A copy of an existing file starts private and takes the old file's mode
+  // once written through; a new file gets its mode at once.
+  std::optional<Temporary> temporary = create_temporary(*target, had_file ? 0600 : new_file_mode);
+  if (!temporary) {
+    if (had_file && (errno == EACCES || errno == EPERM)) {
+      return write_in_place(*target, existing.file->info, bytes);
+    }
+    return ReplaceResult::cannot_create;
   }
-  bool ok = !had_file || ::fchmod(fd, old_file.st_mode & 07777) == 0;
-  ok = ok && write_all(fd, bytes);
+  if (had_file && !take_attributes(temporary->fd.get(), existing.file->info)) {
+    ::unlink(temporary->path.c_str());
+    return write_in_place(*target, existing.file->info, bytes);
+  }
+
+  bool ok = write_all(temporary->fd.get(), bytes);
   // One fsync only: after a failure the kernel may have dropped the dirty
   // pages, and a second fsync could report success for data that is lost.
-  ok = ok && files_state.calls.fsync(fd) == 0;
-  const bool closed = files_state.calls.close(fd) == 0;
+  ok = ok && files_state.calls.fsync(temporary->fd.get()) == 0;
+  // The lock on the temporary file goes with this close; the file's own lock
+  // stays until the rename is done.
+  const bool closed = files_state.calls.close(temporary->fd.release()) == 0;
   ok = ok && closed;
-  ok = ok && files_state.calls.rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
+  if (ok && files_state.calls.rename(temporary->path.c_str(), target->c_str()) != 0) {
+    const int rename_error = errno;
+    ::unlink(temporary->path.c_str());
+    // A sticky folder lets only the file's owner replace it; writing in place
+    // needs no more than the file's own write permission.
+    if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
+      return write_in_place(*target, existing.file->info, bytes);
+    }
     return ReplaceResult::write_failed;
   }
-  sync_folder(folder_of(path));
-  return ReplaceResult::replaced;
+  if (!ok) {
+    ::unlink(temporary->path.c_str());
+    return ReplaceResult::write_failed;
+  }
+  return sync_folder(*target) ? ReplaceResult::replaced : ReplaceResult::write_failed;
 }
 
 }  // namespace platform

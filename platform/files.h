@@ -4,23 +4,29 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The system calls a replacement makes, as a seam through which tests inject
-// failures. The defaults are the real calls.
+// The system calls a save makes, as a seam through which tests inject
+// failures and pauses. The defaults are the real calls.
 struct FileCalls {
+  int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*write)(int fd, const void* data, size_t size);
+  int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
+  int (*fsync_folder)(int fd);  // after the rename, so that it survives a power cut
 };
 
 struct FilesState {
   FileCalls calls;  // the system calls in use
+  // How long a save waits for another program's save of the same file.
+  std::chrono::milliseconds lock_patience{5000};
 };
 
 extern FilesState files_state;
@@ -41,27 +47,37 @@ bool names_a_file(std::string_view code);
 
 bool path_exists(const std::string& path);
 
-// The whole file, or nothing when it cannot be opened or read.
+// Data files are small: a key file is some 24 KB. Anything larger is not one.
+inline constexpr std::size_t data_file_size_limit = 1024 * 1024;
+
+// The whole file, or nothing when it cannot be opened or read, is not a
+// regular file (a FIFO or a device is never waited on or read), or is larger
+// than data_file_size_limit.
 std::optional<std::string> read_whole_file(const std::string& path);
 
 enum class ReplaceResult {
   replaced,
   read_only,      // the file exists and may not be written
-  cannot_create,  // no folder, no permission or no space for the new copy
-  write_failed,   // a write, the flush to disk, the close or the rename failed
+  cannot_create,  // no folder, no permission or no space for the new copy, not a regular file
+  write_failed,   // a write, the truncation, the flush to disk, the close or the rename failed
+  locked,         // another program kept the file locked for its own save too long
 };
 
-// Replaces the file's contents with bytes, or creates it, so that a reader
-// sees the old file or the new one and never a torn one: a temporary file
-// beside it is written, flushed to disk and renamed over it; the old file's
-// permission bits are kept, and so are its owner and group where we may set
-// them. On any failure the old file stays as it was and the temporary file is
-// removed.
+// Replaces the contents of the file with bytes, or creates it. A symbolic link
+// is followed: the file it points to is replaced. Saves of one file by several
+// programs take turns through a lock on the file.
+//
+// Where a rename changes nothing but the contents, the save is atomic: a
+// temporary file of this save's own beside the file is written, flushed to
+// disk and renamed over it, with the old file's owner, group and permission
+// bits, so a reader sees the old bytes or the new and never a torn file; on any
+// failure the old file stays as it was. Otherwise (several hard links, a folder
+// that cannot take the temporary file, owner, group or mode that could not be
+// kept) the file is written in place: every step is checked and a failure is
+// reported, but a failure or a crash midway can leave the file torn.
+//
 // A file that does not exist yet is created with new_file_mode (less the umask).
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            mode_t new_file_mode = 0666);
-
-// The temporary name a replacement of path writes first; at most one per file.
-std::string temporary_path_for(const std::string& path);
 
 }  // namespace platform

@@ -1,0 +1,350 @@
+// The data-file layer: what it refuses to read, how saves of one file by
+// several programs take turns, and which saves are atomic and which in place.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/messages.h"
+#include "installer/installer.h"
+#include "installer/key_file.h"
+#include "tests/support.h"
+
+namespace {
+
+using test_support::ScratchFolder;
+
+constexpr uid_t nobody = 65534;
+constexpr gid_t nogroup = 65534;
+constexpr gid_t shared_group = 50;  // a group the test saver is made a member of
+constexpr gid_t other_group = 60;   // one it is not
+
+class FilesTest : public test_support::HeadlessTest {
+ protected:
+  static struct stat info_of(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+  }
+
+  // The names in a folder that a save may leave behind: its temporary files.
+  static std::vector<std::string> temporaries_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.front() == '.' && name.ends_with(".new")) names.push_back(name);
+    }
+    return names;
+  }
+
+  ScratchFolder folder;
+};
+
+// Runs body in a child process and returns its exit status; 77 means the child
+// could not become the user it needed.
+int in_child(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(body());
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr int cannot_switch_user = 77;
+
+bool become(uid_t uid, gid_t gid, const std::vector<gid_t>& groups) {
+  return ::setgroups(groups.size(), groups.data()) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0;
+}
+
+TEST_F(FilesTest, only_regular_files_of_a_data_file_size_are_read) {
+  folder.write("plain", "abc\r\n");
+  folder.write("largest", std::string(platform::data_file_size_limit, 'x'));
+  folder.write("too_large", std::string(platform::data_file_size_limit + 1, 'x'));
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "zero");
+  std::filesystem::create_directory("folder");
+  struct Case {
+    const char* name;
+    bool read;
+  };
+  // A FIFO without a writer would block the open for ever; /dev/zero would
+  // never end.
+  for (const Case& c :
+       {Case{"plain", true}, Case{"largest", true}, Case{"too_large", false}, Case{"fifo", false},
+        Case{"zero", false}, Case{"folder", false}, Case{"missing", false}}) {
+    EXPECT_EQ(platform::read_whole_file(c.name).has_value(), c.read) << c.name;
+  }
+  EXPECT_EQ(platform::read_whole_file("plain"), "abc\r\n");
+}
+
+TEST_F(FilesTest, a_key_file_that_is_a_fifo_is_a_file_that_does_not_open) {
+  installer::reset_installer();
+  std::filesystem::create_directory("keys");
+  ASSERT_EQ(::mkfifo("keys/key.AB", 0600), 0);
+  installer::load_key_file("AB");
+  EXPECT_EQ(console::error_code, console::error_key_file);
+}
+
+TEST_F(FilesTest, two_programs_saving_one_file_take_turns) {
+  // Two writers of different lengths, so that a torn file shows; the first
+  // pauses inside each of its writes, where the other would once have removed
+  // its temporary file or renamed an unfinished one into place.
+  const std::string first(283 * 12, 'A');
+  const std::string second(283 * 7, 'B');
+  folder.write("key.AB", second);
+  constexpr int saves = 40;
+  const auto save_in_loop = [](const std::string& bytes, bool pause) {
+    return [&bytes, pause] {
+      if (pause) {
+        platform::files_state.calls.write = [](int fd, const void* data, size_t size) {
+          std::this_thread::sleep_for(std::chrono::milliseconds{2});
+          return ::write(fd, data, size);
+        };
+      }
+      for (int save = 0; save < saves; ++save) {
+        if (platform::replace_file("key.AB", bytes) != platform::ReplaceResult::replaced) return 1;
+      }
+      return 0;
+    };
+  };
+  const pid_t pausing = ::fork();
+  if (pausing == 0) ::_exit(save_in_loop(first, true)());
+  const pid_t other = ::fork();
+  if (other == 0) ::_exit(save_in_loop(second, false)());
+
+  int reads = 0;
+  int running = 2;
+  std::vector<int> statuses;
+  while (running > 0) {
+    const std::optional<std::string> now = platform::read_whole_file("key.AB");
+    ASSERT_TRUE(now.has_value());
+    ASSERT_TRUE(*now == first || *now == second) << "a torn file of " << now->size() << " bytes";
+    ++reads;
+    int status = 0;
+    for (const pid_t pid : {pausing, other}) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        --running;
+        statuses.push_back(status);
+      }
+    }
+  }
+  for (const int status : statuses) {
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a save reported a failure";
+  }
+  EXPECT_GT(reads, 0);
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+TEST_F(FilesTest, stale_temporary_files_go_and_live_ones_stay) {
+  folder.write("key.AB", "old");
+  folder.write(".key.AB.new", "left by an older version");
+  folder.write(".key.AB.x1Y2z3.new", "left by a crashed save");
+  folder.write(".key.AB.Live00.new", "being written");
+  folder.write(".key.AB.notours", "someone else's");
+  const int live = ::open(".key.AB.Live00.new", O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+  EXPECT_EQ(temporaries_in("."), std::vector<std::string>{".key.AB.Live00.new"});
+  EXPECT_TRUE(std::filesystem::exists(".key.AB.notours"));
+  ::close(live);
+}
+
+TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {
+  folder.write("key.AB", "old");
+  const int held = ::open("key.AB", O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  platform::files_state.lock_patience = std::chrono::milliseconds{30};
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::locked);
+  EXPECT_EQ(folder.read("key.AB"), "old");
+  ::close(held);
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+}
+
+TEST_F(FilesTest, a_symbolic_link_is_followed_and_stays_a_link) {
+  std::filesystem::create_directory("shared");
+  folder.write("shared/key.AB", "old");
+  std::filesystem::create_directory("keys");
+  std::filesystem::create_symlink("../shared/key.AB", "keys/key.AB");
+  std::filesystem::create_symlink("key.AB", "keys/key.CD");  // a chain of two
+  ASSERT_EQ(platform::replace_file("keys/key.CD", "new"), platform::ReplaceResult::replaced);
+  EXPECT_TRUE(S_ISLNK(info_of("keys/key.AB").st_mode));
+  EXPECT_TRUE(S_ISLNK(info_of("keys/key.CD").st_mode));
+  EXPECT_EQ(folder.read("shared/key.AB"), "new");
+  EXPECT_TRUE(temporaries_in("keys").empty());
+  EXPECT_TRUE(temporaries_in("shared").empty());
+
+  std::filesystem::create_symlink("loop.B", "loop.A");
+  std::filesystem::create_symlink("loop.A", "loop.B");
+  EXPECT_EQ(platform::replace_file("loop.A", "new"), platform::ReplaceResult::cannot_create);
+}
+
+TEST_F(FilesTest, a_hard_linked_file_is_written_in_place_for_every_name) {
+  folder.write("key.AB", "old contents, longer than the new");
+  ASSERT_EQ(::link("key.AB", "other.AB"), 0);
+  const ino_t inode = info_of("key.AB").st_ino;
+  ASSERT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+  EXPECT_EQ(info_of("key.AB").st_ino, inode);
+  EXPECT_EQ(folder.read("other.AB"), "new");
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+TEST_F(FilesTest, files_that_are_not_regular_are_never_saved) {
+  ASSERT_EQ(::mkfifo("fifo", 0600), 0);
+  std::filesystem::create_directory("folder");
+  for (const char* name : {"fifo", "folder"}) {
+    EXPECT_EQ(platform::replace_file(name, "new"), platform::ReplaceResult::cannot_create) << name;
+  }
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+TEST_F(FilesTest, a_new_file_gets_the_mode_asked_for) {
+  const mode_t old_mask = ::umask(022);
+  EXPECT_EQ(platform::replace_file("col-parm.ABC", "x", 0600), platform::ReplaceResult::replaced);
+  EXPECT_EQ(platform::replace_file("key.AB", "x"), platform::ReplaceResult::replaced);
+  ::umask(old_mask);
+  EXPECT_EQ(info_of("col-parm.ABC").st_mode & 07777, 0600u);
+  EXPECT_EQ(info_of("key.AB").st_mode & 07777, 0644u);
+}
+
+// Every failing step of a save in place is reported, never taken for done.
+TEST_F(FilesTest, a_failed_save_in_place_is_reported) {
+  struct Case {
+    const char* name;
+    void (*inject)(platform::FileCalls&);
+  };
+  const Case cases[] = {
+      {"open",
+       [](platform::FileCalls& calls) {
+         calls.open = [](const char*, int, mode_t) {
+           errno = EACCES;
+           return -1;
+         };
+       }},
+      {"write",
+       [](platform::FileCalls& calls) {
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+           errno = ENOSPC;
+           return -1;
+         };
+       }},
+      {"truncate",
+       [](platform::FileCalls& calls) {
+         calls.ftruncate = [](int, off_t) {
+           errno = EIO;
+           return -1;
+         };
+       }},
+      {"fsync",
+       [](platform::FileCalls& calls) {
+         calls.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       }},
+      {"close",
+       [](platform::FileCalls& calls) {
+         calls.close = [](int fd) {
+           ::close(fd);
+           errno = EIO;
+           return -1;
+         };
+       }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("other.AB");
+    folder.write("key.AB", "old");
+    ASSERT_EQ(::link("key.AB", "other.AB"), 0);
+    platform::reset_files();
+    c.inject(platform::files_state.calls);
+    EXPECT_NE(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced) << c.name;
+  }
+}
+
+TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported) {
+  folder.write("key.AB", "old");
+  platform::files_state.calls.fsync_folder = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::write_failed);
+}
+
+TEST_F(FilesTest, a_file_size_limit_fails_the_write_instead_of_ending_the_program) {
+  folder.write("key.AB", "old");
+  const int status = in_child([] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    const auto result = platform::replace_file("key.AB", std::string(1000, 'x'));
+    return result == platform::ReplaceResult::write_failed ? 0 : 1;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(folder.read("key.AB"), "old");
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+// Who may use the file stays as it was: the copy takes the old file's owner,
+// group and mode where the saver may set them, and the file is written in place
+// where not.
+TEST_F(FilesTest, owner_group_and_mode_are_kept_by_an_ordinary_saver) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to set up files of several users";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    mode_t folder_mode;
+    bool atomic;  // renamed over (a new inode) rather than written in place
+  };
+  const Case cases[] = {
+      {"own file, own group", nobody, nogroup, 0640, 0777, true},
+      {"own file shared with a group of the saver", nobody, shared_group, 0664, 0777, true},
+      {"own file of a group the saver is not in", nobody, other_group, 0664, 0777, false},
+      {"file of another user", 0, shared_group, 0666, 0777, false},
+      {"file of another user in a sticky folder", 0, 0, 0666, 01777, false},
+      {"own file in a folder the saver may not write", nobody, nogroup, 0644, 0755, false},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("keys");
+    std::filesystem::create_directory("keys");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod("keys", c.folder_mode), 0);
+    folder.write("keys/key.AB", "old");
+    ASSERT_EQ(::chown("keys/key.AB", c.owner, c.group), 0);
+    ASSERT_EQ(::chmod("keys/key.AB", c.mode), 0);
+    const ino_t inode = info_of("keys/key.AB").st_ino;
+    const int status = in_child([] {
+      if (!become(nobody, nogroup, {nogroup, shared_group})) return cannot_switch_user;
+      return platform::replace_file("keys/key.AB", "new") == platform::ReplaceResult::replaced ? 0
+                                                                                               : 1;
+    });
+    if (status == cannot_switch_user) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(status, 0) << c.name;
+    const struct stat after = info_of("keys/key.AB");
+    EXPECT_EQ(folder.read("keys/key.AB"), "new") << c.name;
+    EXPECT_EQ(after.st_uid, c.owner) << c.name;
+    EXPECT_EQ(after.st_gid, c.group) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_ino != inode, c.atomic) << c.name;
+    EXPECT_TRUE(temporaries_in("keys").empty()) << c.name;
+  }
+}
+
+}  // namespace
