@@ -565,6 +565,21 @@ bool TerminalBackend::read_input() {
   return count < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+bool TerminalBackend::input_is_quiet() const {
+  return std::chrono::steady_clock::now() - last_byte_ >= escape_delay;
+}
+
+// The size note hides the screen that a key would act on, so keys typed behind
+// it are dropped, each with a bell; a partial sequence waits for its end.
+void TerminalBackend::drop_keys_behind_note() {
+  for (;;) {
+    const Decoded decoded = decode_key(pending_, input_is_quiet());
+    if (decoded.match == Match::partial) return;
+    pending_.erase(0, decoded.length);
+    if (decoded.match == Match::complete) ring_bell();
+  }
+}
+
 Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
   using Clock = std::chrono::steady_clock;
   const std::optional<Clock::time_point> deadline =
@@ -572,10 +587,10 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
   bool polled = false;
   for (;;) {
     if (exit_status_) return closed(*exit_status_);
+    if (!fits()) drop_keys_behind_note();
     bool waiting_for_more = false;
     if (!pending_.empty()) {
-      const bool quiet = Clock::now() - last_byte_ >= escape_delay;
-      const Decoded decoded = decode_key(pending_, quiet);
+      const Decoded decoded = decode_key(pending_, input_is_quiet());
       if (decoded.match != Match::partial) {
         pending_.erase(0, decoded.length);
         if (decoded.match == Match::complete) return Input{Input::Kind::key, decoded.key, 0};
@@ -599,12 +614,15 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
       if (errno == EINTR) continue;
       return closed(1);
     }
+    // A lost terminal (hang-up, end of input, read error) ends the program.
+    const bool input_ready = fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL);
+    const bool lost = input_ready && !read_input();
+    // Keys that came with a resize were typed behind the note, if it is shown:
+    // drop them before the resize uncovers the screen.
+    if (input_ready && !lost && !fits()) drop_keys_behind_note();
     if (fds[1].revents & POLLIN) take_signals();
     if (exit_status_) continue;
-    // A lost terminal (hang-up, end of input, read error) ends the program.
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) && !read_input()) {
-      return closed(1);
-    }
+    if (lost) return closed(1);
   }
 }
 
@@ -633,13 +651,22 @@ void TerminalBackend::write_output(std::string_view text) {
   output_ += output_text_as_utf8(text);
 }
 
+// Keys typed during the pause stay queued, unless the size note hides the
+// screen: those are dropped as in next_key, before a resize could uncover it.
+// A lost terminal ends the pause; the next wait ends the program.
 void TerminalBackend::pause(std::chrono::milliseconds length) {
   const auto deadline = std::chrono::steady_clock::now() + length;
   while (!exit_status_) {
     const int wait = milliseconds_until(deadline);
     if (wait == 0) return;
-    pollfd signals{terminal_state.pipe_read, POLLIN, 0};
-    if (poll(&signals, 1, wait) > 0 && (signals.revents & POLLIN)) take_signals();
+    const bool watch_input = !fits();
+    std::array<pollfd, 2> fds{{{terminal_state.pipe_read, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
+    if (poll(fds.data(), watch_input ? 2 : 1, wait) <= 0) continue;
+    if (watch_input && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      if (!read_input()) return;
+      drop_keys_behind_note();
+    }
+    if (fds[0].revents & POLLIN) take_signals();
   }
 }
 

@@ -80,6 +80,8 @@ class TerminalBackend final : public Backend {
   void take_signals();
   void resize();
   bool read_input();
+  bool input_is_quiet() const;
+  void drop_keys_behind_note();
 
   std::unique_ptr<TerminalSession> session_;
   VideoMemory video_;       // the last video memory presented

@@ -1,7 +1,17 @@
-// Tests of the terminal backend's pure parts: key decoding, the code page 437
-// table in both directions, and the choice of colours and cursor shape.
+// Tests of the terminal backend: its pure parts (key decoding, the code page
+// 437 table in both directions, the choice of colours and cursor shape), and
+// the backend itself on a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -412,6 +422,197 @@ TEST(terminal_cursor, shape_only_where_the_terminal_takes_decscusr) {
   EXPECT_FALSE(supports_cursor_shape(false, "linux"));
   EXPECT_FALSE(supports_cursor_shape(false, "vt100"));
   EXPECT_FALSE(supports_cursor_shape(false, ""));
+}
+
+// The terminal backend in a child process on a pseudo-terminal of a given
+// size. The child shows a screen holding `marker`, then waits for keys and
+// reports each ("key 120") and the end of its waiting ("closed 143") on a pipe;
+// the test types, resizes and reads what the terminal was sent.
+class PtyBackend {
+ public:
+  static constexpr std::string_view marker = "BEHIND-THE-NOTE";
+
+  PtyBackend(int columns, int rows) {
+    int reports[2];
+    if (pipe(reports) != 0) return;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      ::close(reports[0]);
+      run_child(reports[1]);
+    }
+    ::close(reports[1]);
+    reports_fd_ = reports[0];
+  }
+  ~PtyBackend() {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) ::close(master_);
+    if (reports_fd_ >= 0) ::close(reports_fd_);
+  }
+  PtyBackend(const PtyBackend&) = delete;
+  PtyBackend& operator=(const PtyBackend&) = delete;
+
+  bool started() const { return child_ > 0 && reports_fd_ >= 0; }
+  pid_t child() const { return child_; }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // The kernel tells the child with SIGWINCH.
+  void resize(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+  void hang_up() {
+    ::close(master_);
+    master_ = -1;
+  }
+  std::size_t bells() const { return std::count(output_.begin(), output_.end(), '\a'); }
+
+  // The next report of the child; empty when it ended without one.
+  std::string next_report() {
+    pump([this] { return !reports_.empty(); });
+    if (reports_.empty()) return {};
+    std::string report = reports_.front();
+    reports_.pop_front();
+    return report;
+  }
+  // Until the terminal has been sent `text`, or the child reports a key.
+  bool wait_for_output(std::string_view text) {
+    return pump([&] { return output_.find(text) != std::string::npos || !reports_.empty(); }) &&
+           reports_.empty();
+  }
+  // Until the terminal has rung `count` bells, or the child reports a key.
+  bool wait_for_bells(std::size_t count) {
+    return pump([&] { return bells() >= count || !reports_.empty(); }) && reports_.empty();
+  }
+  // The reports not yet taken, for a failure message.
+  std::string pending_reports() const {
+    std::string text;
+    for (const std::string& report : reports_) text += "[" + report + "] ";
+    return text;
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  [[noreturn]] static void run_child(int reports) {
+    setenv("TERM", "xterm-256color", 1);
+    const auto report = [reports](const std::string& line) {
+      const std::string text = line + "\n";
+      if (write(reports, text.data(), text.size()) < 0) _exit(3);
+    };
+    std::string error;
+    std::unique_ptr<TerminalBackend> backend = TerminalBackend::open(error);
+    if (!backend) {
+      report("error " + error);
+      _exit(2);
+    }
+    VideoMemory video;
+    for (std::size_t i = 0; i < marker.size(); ++i) {
+      video.at(0, static_cast<int>(i)).ch = static_cast<std::uint8_t>(marker[i]);
+    }
+    backend->present(video);
+    report("ready");
+    for (;;) {
+      const Input input = backend->next_key(std::nullopt);
+      if (input.kind == Input::Kind::closed) {
+        report("closed " + std::to_string(input.exit_status));
+        break;
+      }
+      if (input.kind == Input::Kind::key) report("key " + std::to_string(input.key));
+    }
+    backend.reset();
+    _exit(0);
+  }
+
+  // Reads from the terminal and the report pipe until `done` holds. False when
+  // the child ends first, or when nothing at all comes for long enough to call
+  // it a hang.
+  template <typename Done>
+  bool pump(Done done) {
+    constexpr int hang_ms = 20'000;
+    while (!done()) {
+      std::array<pollfd, 2> fds{{{reports_fd_, POLLIN, 0}, {master_, POLLIN, 0}}};
+      if (poll(fds.data(), master_ >= 0 ? 2 : 1, hang_ms) <= 0) return false;
+      std::array<char, 4096> bytes{};
+      if (master_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+        const ssize_t count = read(master_, bytes.data(), bytes.size());
+        if (count > 0) output_.append(bytes.data(), static_cast<std::size_t>(count));
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP)) {
+        const ssize_t count = read(reports_fd_, bytes.data(), bytes.size());
+        if (count <= 0) return done();
+        partial_report_.append(bytes.data(), static_cast<std::size_t>(count));
+        for (std::size_t end; (end = partial_report_.find('\n')) != std::string::npos;) {
+          reports_.push_back(partial_report_.substr(0, end));
+          partial_report_.erase(0, end + 1);
+        }
+      }
+    }
+    return true;
+  }
+
+  pid_t child_ = -1;
+  int master_ = -1;
+  int reports_fd_ = -1;
+  std::string output_;          // everything the terminal was sent
+  std::string partial_report_;  // a report line not yet ended
+  std::deque<std::string> reports_;
+};
+
+// Starts the backend on a 60x20 terminal, which shows the size note.
+void start_behind_note(PtyBackend& pty) {
+  ASSERT_TRUE(pty.started());
+  ASSERT_EQ(pty.next_report(), "ready");
+  ASSERT_TRUE(pty.wait_for_output("columns")) << pty.output();
+}
+
+// Q, Esc and y behind the note would type into a field, leave the screens and
+// answer the save question, all unseen: each is dropped with a bell instead,
+// and once the terminal is large enough the next key is acted on.
+TEST(terminal_backend, keys_typed_behind_the_size_note_are_dropped) {
+  PtyBackend pty(60, 20);
+  start_behind_note(pty);
+  std::size_t bells = pty.bells();
+  for (const std::string_view key : {"Q"sv, "\x1b"sv, "y"sv, "\x1b[6~"sv}) {
+    SCOPED_TRACE(printable(key));
+    pty.type(key);
+    ASSERT_TRUE(pty.wait_for_bells(++bells)) << "reported: " << pty.pending_reports();
+  }
+  pty.resize(80, 25);
+  ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker));
+  pty.type("x");
+  EXPECT_EQ(pty.next_report(), "key 120");
+}
+
+// What ends the program still ends it while the note is shown.
+TEST(terminal_backend, a_signal_or_a_lost_terminal_ends_the_wait_behind_the_size_note) {
+  struct Case {
+    const char* what;
+    void (*end)(PtyBackend&);
+    std::vector<std::string> reports;  // any one of these
+  };
+  const Case cases[] = {
+      {"SIGTERM", [](PtyBackend& pty) { kill(pty.child(), SIGTERM); }, {"closed 143"}},
+      {"SIGUSR1", [](PtyBackend& pty) { kill(pty.child(), SIGUSR1); }, {"closed 138"}},
+      // The hang-up also sends SIGHUP to the child, which may come first.
+      {"hang-up", [](PtyBackend& pty) { pty.hang_up(); }, {"closed 1", "closed 129"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    PtyBackend pty(60, 20);
+    start_behind_note(pty);
+    row.end(pty);
+    const std::string report = pty.next_report();
+    EXPECT_NE(std::find(row.reports.begin(), row.reports.end(), report), row.reports.end())
+        << report;
+  }
 }
 
 }  // namespace

@@ -83,3 +83,18 @@ e2e_keys() {  # tmux key names
 e2e_type() {  # literal text
   $e2e_tmux send-keys -t 0 -l -- "$1"
 }
+
+# Counts the bells the program rings from now on, one line each in
+# $e2e_scratch/bells, through tmux's alert-bell hook.
+e2e_count_bells() {
+  : >"$e2e_scratch/bells"
+  $e2e_tmux set-hook -g alert-bell "run-shell 'echo >>$e2e_scratch/bells'"
+}
+
+e2e_wait_for_bells() {  # count
+  for _ in $(seq 800); do
+    if [ "$(wc -l <"$e2e_scratch/bells")" -ge "$1" ]; then return 0; fi
+    sleep 0.025
+  done
+  e2e_fail "timed out waiting for bell $1"
+}
