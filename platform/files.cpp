@@ -180,6 +180,15 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+FileVersion version_of(const struct stat& info) {
+  return FileVersion{true,
+                     static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
 // The path a save writes: the file itself, or the file a chain of symbolic
 // links ends at (which need not exist yet); nothing for a loop.
 std::optional<std::string> follow_links(std::string path) {
@@ -295,7 +304,7 @@ bool sync_folder(const std::string& path) {
 }
 
 ReplaceResult write_in_place(const std::string& path, const struct stat& old_file,
-                             std::string_view bytes) {
+                             std::string_view bytes, FileVersion& written) {
   OwnedDescriptor fd(files_state.calls.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
   if (!fd.valid()) return ReplaceResult::cannot_create;
   struct stat opened {};
@@ -305,6 +314,8 @@ ReplaceResult write_in_place(const std::string& path, const struct stat& old_fil
   bool ok = write_all(fd.get(), bytes);
   ok = ok && files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0;
   ok = ok && files_state.calls.fsync(fd.get()) == 0;
+  struct stat after {};
+  if (ok && ::fstat(fd.get(), &after) == 0) written = version_of(after);
   const bool closed = files_state.calls.close(fd.release()) == 0;
   return ok && closed ? ReplaceResult::replaced : ReplaceResult::write_failed;
 }
@@ -354,7 +365,13 @@ LockAttempt lock_existing_file(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::string& path) {
+FileVersion file_version(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return version_of(info);
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
   const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!fd.valid()) return std::nullopt;
@@ -373,20 +390,28 @@ std::optional<std::string> read_whole_file(const std::string& path) {
     contents.append(buffer, static_cast<std::size_t>(got));
     if (contents.size() > data_file_size_limit) return std::nullopt;  // it grew meanwhile
   }
+  if (version != nullptr) *version = version_of(info);
   return contents;
 }
 
-ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
+namespace {
+
+ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
+                      const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);
   if (!target) return ReplaceResult::cannot_create;
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
   const bool had_file = existing.file.has_value();
+  if (expected != nullptr &&
+      *expected != (had_file ? version_of(existing.file->info) : FileVersion{})) {
+    return ReplaceResult::changed;
+  }
   if (had_file) {
     remove_stale_temporaries(*target);
     // A rename would part the file from its other names.
     if (existing.file->info.st_nlink > 1)
-      return write_in_place(*target, existing.file->info, bytes);
+      return write_in_place(*target, existing.file->info, bytes, written);
   }
 
   // A copy of an existing file starts private and takes the old file's mode
@@ -394,13 +419,13 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode
   std::optional<Temporary> temporary = create_temporary(*target, had_file ? 0600 : new_file_mode);
   if (!temporary) {
     if (had_file && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(*target, existing.file->info, bytes);
+      return write_in_place(*target, existing.file->info, bytes, written);
     }
     return ReplaceResult::cannot_create;
   }
   if (had_file && !take_attributes(temporary->fd.get(), existing.file->info)) {
     ::unlink(temporary->path.c_str());
-    return write_in_place(*target, existing.file->info, bytes);
+    return write_in_place(*target, existing.file->info, bytes, written);
   }
 
   bool ok = write_all(temporary->fd.get(), bytes);
@@ -417,7 +442,7 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode
     // A sticky folder lets only the file's owner replace it; writing in place
     // needs no more than the file's own write permission.
     if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
-      return write_in_place(*target, existing.file->info, bytes);
+      return write_in_place(*target, existing.file->info, bytes, written);
     }
     return ReplaceResult::write_failed;
   }
@@ -425,7 +450,25 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode
     ::unlink(temporary->path.c_str());
     return ReplaceResult::write_failed;
   }
+  // The file's lock is still held: nobody else has saved it since the rename.
+  written = file_version(*target);
   return sync_folder(*target) ? ReplaceResult::replaced : ReplaceResult::write_failed;
+}
+
+}  // namespace
+
+ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
+  FileVersion written;
+  return replace(path, bytes, new_file_mode, nullptr, written);
+}
+
+ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
+                                   const FileVersion& expected, FileVersion* written,
+                                   mode_t new_file_mode) {
+  FileVersion left;
+  const ReplaceResult result = replace(path, bytes, new_file_mode, &expected, left);
+  if (written != nullptr && result == ReplaceResult::replaced) *written = left;
+  return result;
 }
 
 }  // namespace platform

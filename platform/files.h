@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,10 +51,25 @@ bool path_exists(const std::string& path);
 // Data files are small: a key file is some 24 KB. Anything larger is not one.
 inline constexpr std::size_t data_file_size_limit = 1024 * 1024;
 
+// What tells one version of a file from another: any save, by any program,
+// changes at least one of these. A file that is not there is a version too.
+struct FileVersion {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at path now (links followed).
+FileVersion file_version(const std::string& path);
+
 // The whole file, or nothing when it cannot be opened or read, is not a
 // regular file (a FIFO or a device is never waited on or read), or is larger
-// than data_file_size_limit.
-std::optional<std::string> read_whole_file(const std::string& path);
+// than data_file_size_limit. version, when given, becomes the version read.
+std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version = nullptr);
 
 enum class ReplaceResult {
   replaced,
@@ -61,6 +77,7 @@ enum class ReplaceResult {
   cannot_create,  // no folder, no permission or no space for the new copy, not a regular file
   write_failed,   // a write, the truncation, the flush to disk, the close or the rename failed
   locked,         // another program kept the file locked for its own save too long
+  changed,        // the file is no longer the version the caller expected; nothing written
 };
 
 // Replaces the contents of the file with bytes, or creates it. A symbolic link
@@ -79,5 +96,12 @@ enum class ReplaceResult {
 // A file that does not exist yet is created with new_file_mode (less the umask).
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            mode_t new_file_mode = 0666);
+
+// The same, but only while the file is still the version expected (checked
+// under the file's lock, so that no other save comes between); written, when
+// given, becomes the version this save left.
+ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
+                                   const FileVersion& expected, FileVersion* written,
+                                   mode_t new_file_mode = 0666);
 
 }  // namespace platform

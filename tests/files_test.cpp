@@ -152,6 +152,40 @@ TEST_F(FilesTest, two_programs_saving_one_file_take_turns) {
   EXPECT_TRUE(temporaries_in(".").empty());
 }
 
+// A save that expects the version it read writes only over that version, and
+// leaves the program knowing the version it wrote, atomic or in place.
+TEST_F(FilesTest, a_save_over_a_changed_file_is_refused_until_asked_for) {
+  folder.write("key.AB", "read");
+  platform::FileVersion read;
+  ASSERT_TRUE(platform::read_whole_file("key.AB", &read));
+  EXPECT_EQ(read, platform::file_version("key.AB"));
+
+  platform::FileVersion written;
+  ASSERT_EQ(platform::replace_file_version("key.AB", "mine", read, &written),
+            platform::ReplaceResult::replaced);
+  EXPECT_EQ(written, platform::file_version("key.AB"));
+  ASSERT_EQ(::link("key.AB", "other.AB"), 0);  // from here on saved in place
+  ASSERT_EQ(platform::replace_file_version("key.AB", "mine again", written, &written),
+            platform::ReplaceResult::replaced);
+  EXPECT_EQ(written, platform::file_version("key.AB"));
+
+  ASSERT_EQ(platform::replace_file("other.AB", "someone else's"),
+            platform::ReplaceResult::replaced);
+  EXPECT_EQ(platform::replace_file_version("key.AB", "mine", written, &written),
+            platform::ReplaceResult::changed);
+  EXPECT_EQ(folder.read("key.AB"), "someone else's");
+
+  // A file that was not there when read and is there now has changed too.
+  const platform::FileVersion absent = platform::file_version("key.CD");
+  EXPECT_FALSE(absent.exists);
+  folder.write("key.CD", "created meanwhile");
+  EXPECT_EQ(platform::replace_file_version("key.CD", "mine", absent, nullptr),
+            platform::ReplaceResult::changed);
+  EXPECT_EQ(platform::replace_file_version("key.EF", "mine", absent, nullptr),
+            platform::ReplaceResult::replaced);
+  EXPECT_EQ(folder.read("key.EF"), "mine");
+}
+
 TEST_F(FilesTest, stale_temporary_files_go_and_live_ones_stay) {
   folder.write("key.AB", "old");
   folder.write(".key.AB.new", "left by an older version");
