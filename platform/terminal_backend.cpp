@@ -103,10 +103,11 @@ enum class SignalRole {
   fatal,   // the process may be in an unknown state: restore the terminal at once, re-raise
 };
 
-// Every signal whose default action ends the program, but for SIGKILL and SIGSTOP,
-// which cannot be caught, and SIGPIPE and SIGXFSZ, which the program runner
-// ignores so that the failing write reports the error. The real-time signals
-// end the program too and are handled with these.
+// Signals whose default action ends the program and that can wait for its next
+// wait, the real-time signals among them. With the fatal ones below they are
+// every signal that would end the program but SIGKILL, which cannot be caught,
+// and SIGPIPE and SIGXFSZ, which the program runner ignores so that the failing
+// write reports the error.
 constexpr int ending_signals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,
                                   SIGALRM, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSTKFLT};
 constexpr int job_signals[] = {SIGWINCH, SIGTSTP, SIGCONT};
