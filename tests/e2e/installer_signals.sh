@@ -57,13 +57,31 @@ SIGNALS
 
 # A signal ignored when the installer started (nohup, a background job) would
 # not have ended it, and stays ignored.
-e2e_start "$office" "trap '' USR1; '$binary' /DEM DM"
+e2e_start "$office" "trap '' INT; '$binary' /DEM DM"
 e2e_wait_for "Screen #1 of 8"
 program=$(e2e_program_pid)
-kill -s USR1 "$program"
+kill -s INT "$program"
 e2e_keys Tab
 e2e_wait_for "Screen #2 of 8"
 e2e_stop
+
+# Without a terminal too, a write into a pipe that nobody reads any more fails
+# instead of ending the installer: the usage line's run ends with its status.
+reader_gone=$e2e_scratch/reader-gone
+{
+  until [ -e "$reader_gone" ]; do sleep 0.025; done
+  status=0
+  "$binary" /ABC || status=$?
+  echo "$status" >"$e2e_scratch/status"
+} | {
+  exec 0<&-
+  : >"$reader_gone"
+}
+status=$(cat "$e2e_scratch/status")
+if [ "$status" != 2 ]; then
+  echo "FAIL: the usage line into a closed pipe: status $status, expected 2" >&2
+  exit 1
+fi
 
 # A terminal that goes away ends the program instead of leaving it spinning.
 e2e_start "$office" "'$binary' /DEM DM"
