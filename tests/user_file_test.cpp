@@ -1,0 +1,210 @@
+// The user file: its line map, reading over the form's values, the short-file
+// rules, the colour numbers, and the save with its refusals.
+#include "usersetup/user_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/form.h"
+#include "console/messages.h"
+#include "console/screen.h"
+#include "console/user_file.h"
+#include "tests/support.h"
+#include "usersetup/user_setup.h"
+
+namespace {
+
+using test_support::HeadlessTest;
+using test_support::ScratchFolder;
+
+// line -> slot -> colour entry, written out from the file layout.
+struct MapRow {
+  int line;
+  int slot;
+  int colour_entry;
+};
+constexpr MapRow expected_map[] = {
+    {1, 1, 0},   {2, 42, 1},  {3, 43, 2},  {4, 45, 3},  {5, 44, 4},   {6, 48, 5},   {7, 46, 6},
+    {8, 47, 7},  {9, 2, 0},   {10, 6, 0},  {11, 7, 0},  {12, 8, 0},   {13, 10, 0},  {14, 11, 0},
+    {15, 12, 0}, {16, 13, 0}, {17, 15, 0}, {18, 16, 0}, {19, 17, 0},  {20, 18, 0},  {21, 20, 0},
+    {22, 21, 0}, {23, 22, 0}, {24, 23, 0}, {25, 25, 0}, {26, 26, 0},  {27, 27, 0},  {28, 28, 0},
+    {29, 30, 0}, {30, 31, 0}, {31, 32, 0}, {32, 33, 0}, {33, 35, 0},  {34, 36, 0},  {35, 37, 0},
+    {36, 38, 0}, {37, 40, 0}, {38, 49, 8}, {39, 51, 9}, {40, 50, 10}, {41, 53, 11}, {42, 52, 12},
+    {43, 3, 0},  {44, 4, 0},  {45, 9, 0},  {46, 14, 0}, {47, 19, 0},  {48, 24, 0},  {49, 29, 0},
+    {50, 34, 0}, {51, 39, 0}, {52, 56, 0}, {53, 57, 0}, {54, 58, 0},  {55, 59, 0},  {56, 60, 0},
+    {57, 61, 0}, {58, 62, 0}, {59, 63, 0}, {60, 64, 0},
+};
+
+TEST(UserFileMap, every_line_names_its_slot_and_colour_entry) {
+  ASSERT_EQ(std::size(expected_map), 60u);
+  for (const MapRow& row : expected_map) {
+    EXPECT_EQ(console::user_file_map[row.line].slot, row.slot) << "line " << row.line;
+    EXPECT_EQ(console::user_file_map[row.line].colour_entry, row.colour_entry)
+        << "line " << row.line;
+  }
+}
+
+// Line n of a file holding "L<n>" on every line, or a colour number on a colour line.
+std::string line_text(int line, const std::string& tag) {
+  const int entry = console::user_file_map[line].colour_entry;
+  return entry != 0 ? std::to_string(entry) : tag + std::to_string(line);
+}
+
+std::string user_file(int lines, const std::string& tag = "L") {
+  std::string bytes;
+  for (int line = 1; line <= lines; ++line) bytes += line_text(line, tag) + "\n";
+  return bytes;
+}
+
+class UserFileTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    usersetup::reset_user_setup();
+  }
+
+  void load(const std::string& code) {
+    usersetup::user_setup_state.user_code = code;
+    usersetup::load_user_file("col-parm.");
+  }
+  void save(const std::string& code) {
+    usersetup::user_setup_state.user_code = code;
+    usersetup::save_user_file("col-parm.");
+  }
+  std::string slot(int line) const {
+    return std::string(console::value_text(console::user_file_map[line].slot));
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(UserFileTest, a_file_read_and_saved_again_keeps_its_bytes) {
+  folder.write("col-parm.ABC", user_file(60));
+  load("ABC");
+  EXPECT_EQ(console::error_code, 0);
+  for (int line = 1; line <= 60; ++line) EXPECT_EQ(slot(line), line_text(line, "L"));
+  for (int entry = 1; entry <= 12; ++entry) EXPECT_EQ(console::colour(entry), entry);
+  std::filesystem::remove("col-parm.ABC");
+  save("ABC");
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
+}
+
+TEST_F(UserFileTest, a_short_file_read_after_another_user_keeps_what_it_does_not_reach) {
+  struct Case {
+    int lines;
+    std::vector<int> emptied;  // lines whose slots become empty
+  };
+  const Case cases[] = {
+      {44, {45, 52}},
+      {42, {43, 44, 45, 52}},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    folder.write("col-parm.XYZ", user_file(60, "X"));
+    folder.write("col-parm.ABC", user_file(c.lines, "A"));
+    load("XYZ");
+    load("ABC");
+    EXPECT_EQ(console::error_code, 0);
+    for (int line = 1; line <= 60; ++line) {
+      std::string expected = line_text(line, line <= c.lines ? "A" : "X");
+      for (const int emptied : c.emptied) {
+        if (emptied == line) expected.clear();
+      }
+      if (line > c.lines && line <= 44) expected.clear();
+      EXPECT_EQ(slot(line), expected) << c.lines << " lines, line " << line;
+    }
+  }
+}
+
+TEST_F(UserFileTest, colour_lines_are_read_with_the_standard_decimal_conversion) {
+  struct Case {
+    std::string text;
+    int colour;
+  };
+  const Case cases[] = {
+      {" 12", 12}, {"7x", 7},        {"", 0},           {"-1", -1},    {"\t+3", 3},
+      {"x7", 0},   {"134217728", 0}, {"2147483648", 0}, {"65551", 15},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::string bytes = "ABC\n" + c.text + "\n";
+    folder.write("col-parm.ABC", bytes);
+    load("ABC");
+    EXPECT_EQ(console::colour(console::general_background), c.colour) << '"' << c.text << '"';
+    EXPECT_EQ(slot(2), c.text);
+    console::clear_work_area();
+  }
+}
+
+TEST_F(UserFileTest, lines_are_read_alike_whatever_their_ends_and_length) {
+  std::string bytes;
+  for (int line = 1; line <= 60; ++line) {
+    bytes += line == 9 ? std::string(100, 'n') : line_text(line, "L");
+    bytes += "\r\n";
+  }
+  folder.write("col-parm.ABC", bytes);
+  load("ABC");
+  EXPECT_EQ(slot(9), std::string(79, 'n'));
+  EXPECT_EQ(slot(10), "L10");
+  EXPECT_EQ(slot(60), "L60");
+}
+
+TEST_F(UserFileTest, codes_that_cannot_name_a_file_read_as_new_users_and_are_never_saved) {
+  folder.write("x", user_file(60));
+  const std::string codes[] = {"../x", "a/b", "..", ".", "a\\b", std::string("a\x01", 2)};
+  for (const std::string& code : codes) {
+    load(code);
+    EXPECT_EQ(console::error_code, console::error_user_file) << code;
+    save(code);
+    EXPECT_EQ(console::error_code, usersetup::error_user_file_write) << code;
+  }
+  EXPECT_EQ(folder.read("x"), user_file(60));
+}
+
+TEST_F(UserFileTest, a_code_finds_and_replaces_the_file_under_any_letter_case) {
+  folder.write("col-parm.ABC", user_file(60));
+  load("abc");
+  EXPECT_EQ(console::error_code, 0);
+  console::set_value(2, "New Name");
+  save("abc");
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "col-parm.abc"));
+  EXPECT_NE(folder.read("col-parm.ABC").find("\nNew Name\n"), std::string::npos);
+}
+
+mode_t mode_of(const std::string& name) {
+  struct stat info {};
+  ::stat(name.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mode) {
+  const mode_t old_umask = ::umask(0);
+  save("NEW");
+  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(mode_of("col-parm.NEW"), 0600u);
+  EXPECT_EQ(folder.read("col-parm.NEW"), std::string(60, '\n'));
+
+  folder.write("col-parm.OLD", user_file(60));
+  ::chmod("col-parm.OLD", 0640);
+  save("OLD");
+  EXPECT_EQ(mode_of("col-parm.OLD"), 0640u);
+  ::umask(old_umask);
+}
+
+TEST_F(UserFileTest, a_read_only_file_is_refused_and_kept) {
+  folder.write("col-parm.ABC", user_file(60));
+  ::chmod("col-parm.ABC", 0444);
+  console::set_value(1, "changed");
+  save("ABC");
+  EXPECT_EQ(console::error_code, usersetup::error_user_file_write);
+  EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
+}
+
+}  // namespace
