@@ -12,6 +12,7 @@
 #include "platform/pc.h"
 #include "platform/printer.h"
 #include "tests/support.h"
+#include "usersetup/user_setup.h"
 
 namespace {
 
@@ -114,6 +115,28 @@ TEST_F(ReportTest, a_dollar_and_a_number_stand_for_one_byte) {
     ASSERT_TRUE(console::print_text(text));
     EXPECT_EQ(printer.printed, bytes) << text;
   }
+}
+
+TEST_F(ReportTest, the_user_setup_report_masks_the_password_and_blanks_empty_labels) {
+  usersetup::reset_user_setup();
+  console::set_value(1, "ABC");
+  console::set_value(3, "secret");
+  console::set_value(56, "1");
+  ASSERT_TRUE(console::print_details());
+  const std::string& out = printer.printed;
+  EXPECT_EQ(out.substr(0, 74),
+            "\r\nUser Setup Details on Thu Dec 03 09:05:07 2026\n\r\nUser Setup  Screen #1\r\n");
+  EXPECT_NE(out.find("\r\nUser Initials :ABC\r\nUser Name :\r\nPassword      :******\r\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("secret"), std::string::npos);
+  // The short name of application 1 has no label.
+  EXPECT_NE(out.find("\r\n1 :\r\n" + std::string(64, ' ') + "\r\n"), std::string::npos);
+  EXPECT_NE(out.find("\r\nEnd Of User Setup Screen #1\r\n\f\r\nUser Setup  Screen #2\r\n"
+                     "\r\nWord Processor Type:1\r\n"),
+            std::string::npos);
+  const std::string trailer =
+      "\r\nEnd Of User Setup Screen #2\r\n\f\r\nEnd Of User Setup Details\r\n";
+  EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
 }
 
 }  // namespace
