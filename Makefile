@@ -1,11 +1,12 @@
 # Front door: `make` builds, `make test` builds and runs every test (also under
 # AddressSanitizer and UndefinedBehaviorSanitizer), `make demo` opens the
-# installer on a scratch copy of the sample office in demo/.
+# installer on a scratch copy of the sample office in demo/, `make demo-user`
+# the user setup on the same scratch office (type DEM for the sample user).
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test demo clean
+.PHONY: all build build-sanitizers test demo demo-user clean
 
 all: build
 
@@ -25,6 +26,11 @@ demo: build
 	rm -rf demo-run
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekinstl /DEM DM
+
+demo-user: build
+	rm -rf demo-run
+	cp -r demo demo-run
+	cd demo-run && ../build/bin/vekuser /DEM DM
 
 clean:
 	rm -rf build build-sanitizers demo-run
