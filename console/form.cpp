@@ -194,8 +194,16 @@ void show_field(int entry, std::string_view value) {
     } else {
       text += value;
     }
-    show_text(row, column, colour(general_text), colour(general_background), '.',
-              field.width + label_width, text);
+    // A label's leading blanks leave a character already there: where two
+    // entries share a cell (the installer's soft menu function 10, whose
+    // number runs into its command label), the other entry's character shows.
+    int covered = 0;
+    while (covered < label_width && label[covered] == ' ' && column + covered <= 80 &&
+           platform::pc.video.at(row - 1, column + covered - 1).ch != ' ') {
+      ++covered;
+    }
+    show_text(row, column + covered, colour(general_text), colour(general_background), '.',
+              field.width + label_width - covered, std::string_view(text).substr(covered));
     return;
   }
   int text_colour = colour(bounce_bar_text);

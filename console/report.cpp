@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "platform/pc.h"
+#include "platform/printer.h"
 
 namespace console {
 
@@ -23,10 +24,6 @@ void set_report_texts(const ReportTexts& texts) {
 }
 
 namespace {
-
-platform::PrinterPort& printer() {
-  return platform::pc.printer ? *platform::pc.printer : report_state.absent_printer;
-}
 
 bool ready_before_writing(std::uint8_t status) {
   return (status & platform::printer_selected) &&
@@ -62,7 +59,7 @@ std::string report_time_text() {
 
 bool print_char(std::uint16_t code) {
   for (;;) {
-    const bool ready = ready_before_writing(printer().status());
+    const bool ready = ready_before_writing(platform::printer_status());
     if (!ready) {
       error_code = error_printer;
       report_error();
@@ -71,7 +68,7 @@ bool print_char(std::uint16_t code) {
     if (ready) break;
   }
   for (;;) {
-    if (taken(printer().send(static_cast<std::uint8_t>(code & 0xFF)))) return true;
+    if (taken(platform::printer_send(static_cast<std::uint8_t>(code & 0xFF)))) return true;
     if (esc_pressed()) return false;
     error_code = error_printer;
     report_error();
@@ -107,7 +104,9 @@ bool print_screen(int number) {
   return print_text(texts.screen_end + std::to_string(number) + "\r\n\f");
 }
 
-bool print_details() {
+namespace {
+
+bool print_report() {
   const ReportTexts& texts = report_state.texts;
   if (!print_text(texts.header + report_time_text())) return false;
   for (int screen = 1; screen <= form_state.screen_count; ++screen) {
@@ -115,6 +114,34 @@ bool print_details() {
     if (!print_screen(screen)) return false;
   }
   return print_text(texts.trailer);
+}
+
+// A spooler takes the job only now; when it does not, the operator is asked
+// as for a byte: Esc gives the job up, any other key hands it over again. The
+// key is read here, or it would answer the next question.
+bool end_print_job() {
+  while (!taken(platform::printer_end_job())) {
+    error_code = error_printer;
+    report_error();
+    if (read_key() == platform::key_esc) return false;
+  }
+  return true;
+}
+
+// The key that retried the last byte after a printer error is still waiting;
+// left there, it would answer the question after the report.
+void drop_waiting_keys() {
+  while (platform::key_ready()) read_key();
+}
+
+}  // namespace
+
+bool print_details() {
+  platform::printer_begin_job();
+  const bool printed = print_report();
+  const bool handed_over = end_print_job();
+  drop_waiting_keys();
+  return printed && handed_over;
 }
 
 }  // namespace console

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
-
 namespace console {
 
 // What the two programs' reports differ in, beside their screens (the form's
@@ -23,7 +21,6 @@ struct ReportTexts {
 
 struct ReportState {
   ReportTexts texts;
-  platform::AbsentPrinter absent_printer;  // used while no printer port is set
 };
 
 extern ReportState report_state;
@@ -37,6 +34,7 @@ std::string report_time_text();
 bool print_char(std::uint16_t code);
 bool print_text(std::string_view text);
 bool print_screen(int number);
+// The whole report as one printer job, ended also when the operator stops it.
 bool print_details();
 
 }  // namespace console

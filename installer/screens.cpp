@@ -304,11 +304,9 @@ void build_install_screen_8() {
   for (int n = 1; n <= soft_menu_function_count; ++n) {
     const int row = n + 10;
     console::set_entry(3 * n + 1, std::to_string(n), "", 1, row, 0, edit_any, 0);
-    // Function 10's number fills columns 1 and 2, so its command label drops
-    // the leading blank and starts at column 3; the value stays at column 4.
-    const bool two_digits = n >= 10;
-    console::set_entry(3 * n + 2, two_digits ? ":" : " :", "", two_digits ? 3 : 2, row, 37,
-                       edit_any, soft_menu_command_line(n));
+    // Function 10's number fills columns 1 and 2; the form draws its command
+    // label's blank under the number's second digit.
+    console::set_entry(3 * n + 2, " :", "", 2, row, 37, edit_any, soft_menu_command_line(n));
     console::set_entry(3 * n + 3, " :", "", 41, row, 38, edit_any, soft_menu_description_line(n));
   }
   console::form_state.entry_count = 35;

@@ -3,12 +3,15 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/output_backend.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
+#include "platform/printer_ports.h"
 #include "platform/terminal_backend.h"
 
 namespace platform {
@@ -40,8 +43,18 @@ class WriteSignalsIgnored {
   struct sigaction file_size_ {};
 };
 
-int run_body(Backend& backend, const std::function<int()>& body) {
+// The printer stand-in named by VEK_PRINTER, chosen once for the whole run.
+std::unique_ptr<PrinterPort> open_chosen_printer() {
+  const char* setting = std::getenv("VEK_PRINTER");
+  const char* search_path = std::getenv("PATH");
+  return open_printer(
+      choose_printer(setting ? std::optional<std::string_view>(setting) : std::nullopt,
+                     search_path ? search_path : "", "/dev/lp0"));
+}
+
+int run_body(Backend& backend, PrinterPort* printer, const std::function<int()>& body) {
   reset_pc(&backend);
+  pc.printer = printer;
   int status = 1;
   try {
     status = body();
@@ -60,9 +73,10 @@ int run_body(Backend& backend, const std::function<int()>& body) {
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
   const WriteSignalsIgnored write_signals_ignored;
+  const std::unique_ptr<PrinterPort> printer = open_chosen_printer();
   if (!needs_terminal) {
     OutputBackend output;
-    return run_body(output, body);
+    return run_body(output, printer.get(), body);
   }
   const std::string name(program_name);
   if (!standard_streams_are_terminals()) {
@@ -75,7 +89,7 @@ int run_program(std::string_view program_name, bool needs_terminal,
     std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     return 1;
   }
-  const int status = run_body(*terminal, body);
+  const int status = run_body(*terminal, printer.get(), body);
   terminal.reset();  // restores the terminal, then writes the program's output
   return status;
 }

@@ -51,4 +51,12 @@ TEST_F(InstallerGoldenTest, each_form_screen) {
   }
 }
 
+TEST_F(InstallerGoldenTest, soft_menu_function_ten_keeps_its_number_when_its_command_is_redrawn) {
+  for (int page = 1; page < 8; ++page) backend.queue_keys({platform::key_pgdn});
+  for (int field = 1; field < 19; ++field) backend.queue_keys({platform::key_down});
+  backend.queue_keys({'M', 'A', 'I', 'L', platform::key_down});
+  run_until_keys_run_out({"/DEM", "DM"});
+  EXPECT_EQ(row(20).substr(0, 8), "10:MAIL.");
+}
+
 }  // namespace

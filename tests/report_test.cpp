@@ -1,43 +1,63 @@
-// The details report on a scripted printer: what is sent, and how a printer
-// that is not ready and the Esc key stop or retry it.
+// The details report on a scripted printer port: the bytes of both programs'
+// reports, and how a printer that is not ready, a job not taken and the Esc
+// key stop or retry it.
 #include "console/report.h"
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "console/form.h"
 #include "console/messages.h"
 #include "installer/installer.h"
+#include "installer/key_file.h"
+#include "installer/line_map.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
 #include "tests/support.h"
+#include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
 namespace {
 
+using platform::key_esc;
 using test_support::HeadlessTest;
 
-// Takes every byte unless told to refuse the next ones.
+constexpr std::uint8_t ready = platform::printer_ready;
+constexpr std::uint8_t refused = platform::printer_selected | platform::printer_io_error;
+
+// Answers each status and send with the next scripted byte, then with ready;
+// keeps every byte it was sent, taken or not.
 class ScriptedPrinter final : public platform::PrinterPort {
  public:
-  std::uint8_t status() override { return next(); }
+  void begin_job() override { ++jobs_begun; }
+  std::uint8_t status() override { return next(answers); }
   std::uint8_t send(std::uint8_t byte) override {
-    const std::uint8_t result = next();
-    if (result == ready) printed += static_cast<char>(byte);
-    return result;
+    sent += static_cast<char>(byte);
+    return sent.size() == refused_send ? refused : next(answers);
+  }
+  std::uint8_t end_job() override {
+    ++jobs_ended;
+    return next(end_answers);
   }
 
-  static constexpr std::uint8_t ready = platform::printer_selected | platform::printer_not_busy;
-  std::deque<std::uint8_t> statuses;  // answers to come before the printer is ready
-  std::string printed;
+  std::deque<std::uint8_t> answers;      // to status and send calls, in call order
+  std::deque<std::uint8_t> end_answers;  // to end_job calls
+  std::size_t refused_send = 0;          // the send, counted from 1, refused once
+  std::string sent;
+  int jobs_begun = 0;
+  int jobs_ended = 0;
 
  private:
-  std::uint8_t next() {
-    if (statuses.empty()) return ready;
-    const std::uint8_t result = statuses.front();
-    statuses.pop_front();
-    return result;
+  static std::uint8_t next(std::deque<std::uint8_t>& script) {
+    if (script.empty()) return ready;
+    const std::uint8_t answer = script.front();
+    script.pop_front();
+    return answer;
   }
 };
 
@@ -51,69 +71,205 @@ class ReportTest : public HeadlessTest {
     backend.set_time({2026, 12, 3, 9, 5, 7, 0, 4});
   }
 
+  bool printer_error_shown() {
+    return backend.showed("Printer Error - Hit Any Key To Continue Or Esc to Quit");
+  }
+
   ScriptedPrinter printer;
 };
 
-TEST_F(ReportTest, the_installer_report_holds_every_screen_between_header_and_trailer) {
-  console::set_value(1, "Harwood & Pell");
-  console::set_value(90, "120.00");
-  console::set_value(85, "Attendance");
-  ASSERT_TRUE(console::print_details());
-  const std::string& out = printer.printed;
-  EXPECT_EQ(out.substr(0, 53), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n\r\n");
-  EXPECT_NE(out.find("\r\nInstall Screen #1\r\n\r\nUser  Name         :Harwood & Pell\r\n"),
-            std::string::npos);
-  EXPECT_NE(out.find("\r\nScreen #1 of 8\r\nEnd Of Install Screen #1\r\n\f"), std::string::npos);
-  EXPECT_NE(out.find("\r\nAttendance\r\n120.00\r\n"), std::string::npos);  // screen 7
-  EXPECT_NE(out.find("\r\nScreen #2 of 8\r\nUser Reference Variable:"), std::string::npos);
-  // Screen 3's empty heading is a line of its own.
-  EXPECT_NE(out.find("\r\nScreen #3 of 8\r\n\r\n"), std::string::npos);
-  const std::string trailer =
-      "\r\nEnd Of Install Screen #8\r\n\f\r\nEnd Of Installation Details\r\n";
-  EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
+// The header's date and time as the golden files mask it: 24 characters.
+std::string masked_report(std::string report) {
+  const std::size_t at = report.find(" Details on ");
+  if (at != std::string::npos) report.replace(at + 12, 24, "Www Mmm dd hh:mm:ss yyyy");
+  return report;
 }
 
-TEST_F(ReportTest, a_printer_not_ready_is_retried_after_a_key_and_given_up_with_esc) {
-  printer.statuses = {platform::printer_out_of_paper};
-  backend.queue_keys({' '});
-  ASSERT_TRUE(console::print_text("ab"));
-  EXPECT_EQ(printer.printed, "ab");
-  EXPECT_TRUE(backend.showed("Printer Error - Hit Any Key To Continue Or Esc to Quit"));
+std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
 
-  printer.printed.clear();
-  printer.statuses = {platform::printer_io_error};
-  backend.queue_keys({platform::key_esc});
-  EXPECT_FALSE(console::print_details());
-  EXPECT_EQ(printer.printed, "");
+// Compares a report with tests/golden/<name>.prn byte for byte; on a mismatch,
+// or without a golden file, writes the actual report to <build>/failed/.
+void expect_report(const std::string& report, const std::string& name) {
+  const std::filesystem::path golden =
+      test_support::source_dir() / "tests/golden" / (name + ".prn");
+  const std::filesystem::path failed =
+      std::filesystem::path(TEST_BINARY_DIR) / "failed" / (name + ".prn");
+  const std::string actual = masked_report(report);
+  const std::string expected = read_bytes(golden);
+  if (std::filesystem::exists(golden) && actual == expected) return;
+  std::filesystem::create_directories(failed.parent_path());
+  std::ofstream(failed, std::ios::binary) << actual;
+  std::size_t first = 0;
+  while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
+    ++first;
+  }
+  ADD_FAILURE() << "report " << name << " differs from " << golden << " from byte " << first
+                << "; actual in " << failed;
+}
+
+TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_the_golden_one) {
+  const test_support::ScratchFolder office;
+  std::filesystem::copy(test_support::source_dir() / "demo", office.path(),
+                        std::filesystem::copy_options::recursive);
+  installer::load_key_file("DM");
+  ASSERT_EQ(console::error_code, 0);
+  for (int line = 1; line <= installer::key_file_line_count; ++line) {
+    console::set_value(line, installer::key_file_state.lines[line]);
+  }
+  ASSERT_TRUE(console::print_details());
+  expect_report(printer.sent, "installer_report");
+  EXPECT_EQ(printer.sent.substr(0, 51), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n");
+}
+
+TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the_golden_one) {
+  const test_support::ScratchFolder office;
+  std::filesystem::copy(test_support::source_dir() / "demo/col-parm.DEM", office.path());
+  usersetup::reset_user_setup();
+  usersetup::user_setup_state.user_code = "DEM";
+  usersetup::load_user_file(usersetup::user_file_prefix);
+  ASSERT_EQ(console::error_code, 0);
+  console::set_value(3, "Secret7");
+  ASSERT_TRUE(console::print_details());
+  expect_report(printer.sent, "user_setup_report");
+  EXPECT_EQ(printer.sent.find("Secret7"), std::string::npos);
+}
+
+// One character sent through the port's answers, with the keys the operator
+// presses at error messages and the keys typed before.
+struct PrintCase {
+  const char* name;
+  std::vector<std::uint8_t> answers;
+  std::vector<platform::KeyCode> keys_at_errors;
+  std::vector<platform::KeyCode> typed_ahead;
+  bool printed;  // print_text's result
+  const char* sent;
+  bool error_shown;
+};
+
+const PrintCase print_cases[] = {
+    {"ready_printer", {}, {}, {}, true, "ab", false},
+    {"out_of_paper_retried_after_a_key",
+     {platform::printer_out_of_paper | platform::printer_selected},
+     {'x'},
+     {},
+     true,
+     "ab",
+     true},
+    {"not_selected_retried", {0}, {' '}, {}, true, "ab", true},
+    {"time_out_before_writing_retried",
+     {platform::printer_selected | platform::printer_timeout},
+     {' '},
+     {},
+     true,
+     "ab",
+     true},
+    {"esc_at_the_error_stops_before_any_byte",
+     {platform::printer_io_error},
+     {key_esc},
+     {},
+     false,
+     "",
+     true},
+    {"refused_byte_sent_again", {ready, refused}, {' '}, {}, true, "aab", true},
+    // The key of the error wait stays waiting: the byte is sent again first,
+    // and the Esc stops the report before the next byte.
+    {"esc_at_a_refused_byte_stops_after_the_retry",
+     {ready, refused},
+     {key_esc},
+     {},
+     false,
+     "aa",
+     true},
+    {"time_out_after_a_write_counts_as_taken",
+     {ready, platform::printer_selected | platform::printer_timeout},
+     {},
+     {},
+     true,
+     "ab",
+     false},
+    {"key_typed_while_printing_is_dropped", {}, {}, {'q'}, true, "ab", false},
+    {"esc_typed_while_printing_stops", {}, {}, {key_esc}, false, "", false},
+};
+
+class PrintPathTest : public ReportTest, public ::testing::WithParamInterface<PrintCase> {};
+
+TEST_P(PrintPathTest, sends_retries_or_stops) {
+  const PrintCase& c = GetParam();
+  printer.answers.assign(c.answers.begin(), c.answers.end());
+  for (const platform::KeyCode key : c.keys_at_errors) backend.queue_keys({key});
+  platform::pc.keys.assign(c.typed_ahead.begin(), c.typed_ahead.end());
+  EXPECT_EQ(console::print_text("ab"), c.printed);
+  EXPECT_EQ(printer.sent, c.sent);
+  EXPECT_EQ(printer_error_shown(), c.error_shown);
   EXPECT_EQ(console::error_code, 0);
 }
 
-TEST_F(ReportTest, a_refused_byte_is_sent_again) {
-  // Ready before writing, then the byte is refused once.
-  printer.statuses = {ScriptedPrinter::ready,
-                      platform::printer_io_error | platform::printer_selected};
-  backend.queue_keys({' '});
-  ASSERT_TRUE(console::print_text("x"));
-  EXPECT_EQ(printer.printed, "x");
+INSTANTIATE_TEST_SUITE_P(Paths, PrintPathTest, ::testing::ValuesIn(print_cases),
+                         [](const ::testing::TestParamInfo<PrintCase>& test) {
+                           return std::string(test.param.name);
+                         });
+
+TEST_F(ReportTest, a_report_is_one_job_ended_also_when_esc_stops_it) {
+  ASSERT_TRUE(console::print_details());
+  EXPECT_EQ(printer.jobs_begun, 1);
+  EXPECT_EQ(printer.jobs_ended, 1);
+
+  printer = ScriptedPrinter{};
+  platform::pc.keys = {key_esc};
+  EXPECT_FALSE(console::print_details());
+  EXPECT_EQ(printer.sent, "");
+  EXPECT_EQ(printer.jobs_begun, 1);
+  EXPECT_EQ(printer.jobs_ended, 1);
 }
 
-TEST_F(ReportTest, keys_typed_while_printing_are_dropped_but_esc_stops) {
-  platform::pc.keys = {'a'};
-  ASSERT_TRUE(console::print_text("xy"));
-  EXPECT_EQ(printer.printed, "xy");
-  platform::pc.keys = {platform::key_esc};
-  EXPECT_FALSE(console::print_text("z"));
+TEST_F(ReportTest, a_job_not_taken_is_handed_over_again_after_a_key_or_given_up_with_esc) {
+  printer.end_answers = {platform::printer_io_error};
+  backend.queue_keys({'y'});
+  EXPECT_TRUE(console::print_details());
+  EXPECT_EQ(printer.jobs_ended, 2);
+  EXPECT_TRUE(printer_error_shown());
+  EXPECT_TRUE(platform::pc.keys.empty());  // the 'y' must not answer the next question
+
+  printer = ScriptedPrinter{};
+  printer.end_answers = {platform::printer_io_error, platform::printer_io_error};
+  backend.queue_keys({key_esc});
+  EXPECT_FALSE(console::print_details());
+  EXPECT_EQ(printer.jobs_ended, 1);
+}
+
+TEST_F(ReportTest, the_key_that_retried_the_last_byte_does_not_answer_the_next_question) {
+  ASSERT_TRUE(console::print_details());
+  const std::size_t length = printer.sent.size();
+  printer = ScriptedPrinter{};
+  printer.refused_send = length;
+  backend.queue_keys({'y'});
+  ASSERT_TRUE(console::print_details());
+  EXPECT_EQ(printer.sent.size(), length + 1);
+  EXPECT_TRUE(platform::pc.keys.empty());
+}
+
+TEST_F(ReportTest, without_a_printer_port_the_printer_is_not_ready) {
+  platform::pc.printer = nullptr;
+  backend.queue_keys({key_esc});
+  EXPECT_FALSE(console::print_details());
+  EXPECT_TRUE(printer_error_shown());
 }
 
 TEST_F(ReportTest, a_dollar_and_a_number_stand_for_one_byte) {
   const std::pair<const char*, std::string> cases[] = {
       {"$27", "\x1b"},  {"$", std::string(1, '\0')},
       {"$a", "$a"},     {"$x", std::string(1, '\0')},
-      {"a$27", "a$27"}, {"$ 65", "A"}};
+      {"a$27", "a$27"}, {"$ 65", "A"},
+      {"$-1", "\xff"},  {"$283", std::string(1, '\x1b')}};
   for (const auto& [text, bytes] : cases) {
-    printer.printed.clear();
+    printer.sent.clear();
     ASSERT_TRUE(console::print_text(text));
-    EXPECT_EQ(printer.printed, bytes) << text;
+    EXPECT_EQ(printer.sent, bytes) << text;
   }
 }
 
@@ -123,7 +279,7 @@ TEST_F(ReportTest, the_user_setup_report_masks_the_password_and_blanks_empty_lab
   console::set_value(3, "secret");
   console::set_value(56, "1");
   ASSERT_TRUE(console::print_details());
-  const std::string& out = printer.printed;
+  const std::string& out = printer.sent;
   EXPECT_EQ(out.substr(0, 74),
             "\r\nUser Setup Details on Thu Dec 03 09:05:07 2026\n\r\nUser Setup  Screen #1\r\n");
   EXPECT_NE(out.find("\r\nUser Initials :ABC\r\nUser Name :\r\nPassword      :******\r\n"),

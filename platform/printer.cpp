@@ -1,0 +1,25 @@
+// The printer BIOS services over the port the program runner chose.
+#include "platform/printer.h"
+
+#include "platform/pc.h"
+
+namespace platform {
+
+void printer_begin_job() {
+  if (pc.printer != nullptr) pc.printer->begin_job();
+}
+
+std::uint8_t printer_status() {
+  return pc.printer != nullptr ? pc.printer->status() : printer_io_error;
+}
+
+std::uint8_t printer_send(std::uint8_t byte) {
+  return pc.printer != nullptr ? pc.printer->send(byte) : printer_io_error;
+}
+
+// Without a port no byte was taken, so there is no job to hand over.
+std::uint8_t printer_end_job() {
+  return pc.printer != nullptr ? pc.printer->end_job() : printer_ready;
+}
+
+}  // namespace platform

@@ -1,0 +1,101 @@
+// What stands in for the PC's first parallel printer on Linux: a character
+// device, a file the report is appended to, or a spooler command; chosen from
+// the VEK_PRINTER setting.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/printer.h"
+
+namespace platform {
+
+struct PrinterChoice {
+  enum class Kind { none, device, file, spooler };
+  Kind kind = Kind::none;
+  std::string target;  // the device or file path, or the spooler's shell command
+  bool operator==(const PrinterChoice&) const = default;
+};
+
+// setting: VEK_PRINTER, if set. "|command" is a spooler command; a character
+// device or FIFO is written as a device; any other path is a file. Unset or
+// empty: the spooler command "lp" when search_path (PATH) has one, else
+// default_device when it is a character device, else no printer.
+PrinterChoice choose_printer(std::optional<std::string_view> setting, std::string_view search_path,
+                             const std::string& default_device);
+
+// The port for a choice; none for Kind::none.
+std::unique_ptr<PrinterPort> open_printer(const PrinterChoice& choice);
+
+// The kernel's printer status (LPGETSTATUS, the port's status register) as the
+// printer BIOS reports it: the BIOS inverts the error and acknowledge lines.
+std::uint8_t pc_status_from_lp_status(int lp_status);
+
+// A device written without blocking the program: a byte it does not take
+// within the time-out is answered with the time-out bit, so that the operator
+// is asked and Esc can stop the report.
+class DevicePrinter final : public PrinterPort {
+ public:
+  DevicePrinter(std::string path, std::chrono::milliseconds timeout);
+  ~DevicePrinter() override;
+  DevicePrinter(const DevicePrinter&) = delete;
+  DevicePrinter& operator=(const DevicePrinter&) = delete;
+
+  void begin_job() override;
+  std::uint8_t status() override;
+  std::uint8_t send(std::uint8_t byte) override;
+  std::uint8_t end_job() override;
+
+ private:
+  bool open_device();
+  void close_device();
+
+  std::string path_;
+  std::chrono::milliseconds timeout_;
+  int fd_ = -1;  // open while a job runs; opened again after a failure
+};
+
+// A file that every job is appended to; always ready once it opens.
+class FilePrinter final : public PrinterPort {
+ public:
+  explicit FilePrinter(std::string path);
+  ~FilePrinter() override;
+  FilePrinter(const FilePrinter&) = delete;
+  FilePrinter& operator=(const FilePrinter&) = delete;
+
+  void begin_job() override;
+  std::uint8_t status() override;
+  std::uint8_t send(std::uint8_t byte) override;
+  std::uint8_t end_job() override;
+
+ private:
+  bool open_file();
+  void close_file();
+
+  std::string path_;
+  int fd_ = -1;
+};
+
+// A spooler takes whole jobs: the bytes are collected and handed to the
+// command (run by /bin/sh, its output and errors kept off the screen) on its
+// standard input when the job ends. A command that does not start, closes its
+// input early, exits non-zero or outlasts the time-out has not taken the job.
+class SpoolerPrinter final : public PrinterPort {
+ public:
+  SpoolerPrinter(std::string command, std::chrono::milliseconds timeout);
+
+  void begin_job() override;
+  std::uint8_t status() override;
+  std::uint8_t send(std::uint8_t byte) override;
+  std::uint8_t end_job() override;
+
+ private:
+  std::string command_;
+  std::chrono::milliseconds timeout_;
+  std::string job_;  // the bytes of the job so far
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+# Helpers for the end-to-end print runs, sourced after lib.sh.
+
+# From the first screen to the print question, answered yes.
+e2e_print_report() {
+  e2e_wait_for "Screen #1 of 8"
+  e2e_keys Escape
+  e2e_wait_for "Save Ammendments of Key File Y/N"
+  e2e_type "n"
+  e2e_wait_for "Print Instalation Details Y/N"
+  e2e_type "y"
+}
+
+# The printed bytes, their date and time masked, against the unit tests'
+# golden report of the sample office.
+e2e_expect_report() {  # file
+  masked=$e2e_scratch/masked.prn
+  {
+    head -c 26 "$1"
+    printf 'Www Mmm dd hh:mm:ss yyyy'
+    tail -c +51 "$1"
+  } >"$masked"
+  cmp "$source_dir/tests/golden/installer_report.prn" "$masked" ||
+    e2e_fail "the printed report differs from tests/golden/installer_report.prn"
+}

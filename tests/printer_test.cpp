@@ -1,0 +1,251 @@
+// The printer's stand-ins: which one each VEK_PRINTER form chooses, and what
+// a device, a file and a spooler command answer and receive.
+#include "platform/printer_ports.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tests/support.h"
+
+namespace {
+
+using platform::PrinterChoice;
+using Kind = PrinterChoice::Kind;
+using test_support::ScratchFolder;
+
+constexpr std::chrono::milliseconds short_timeout{50};
+
+// The programs ignore SIGPIPE, so that a printer or spooler that goes away
+// gives EPIPE; the tests of those ports do the same.
+class SigpipeIgnored {
+ public:
+  SigpipeIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  ~SigpipeIgnored() { sigaction(SIGPIPE, &previous_, nullptr); }
+  SigpipeIgnored(const SigpipeIgnored&) = delete;
+  SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// A scratch folder with a fake "lp" in bin/, an empty folder nolp/, a regular
+// file and a FIFO.
+class ChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.write("bin/lp", "#!/bin/sh\n");
+    chmod((folder.path() / "bin/lp").c_str(), 0755);
+    folder.write("nolp/readme", "");
+    folder.write("report.txt", "earlier report\n");
+    mkfifo((folder.path() / "fifo").c_str(), 0600);
+  }
+  std::string in_folder(const char* name) const { return (folder.path() / name).string(); }
+
+  ScratchFolder folder;
+};
+
+TEST_F(ChoiceTest, each_setting_form_chooses_its_stand_in) {
+  const std::string with_lp = in_folder("nolp") + ":" + in_folder("bin");
+  const std::string without_lp = in_folder("nolp");
+  struct Case {
+    std::optional<std::string> setting;
+    std::string search_path;
+    std::string default_device;
+    PrinterChoice expected;
+  };
+  const Case cases[] = {
+      {"|lp -d office", without_lp, "/dev/null", {Kind::spooler, "lp -d office"}},
+      {"|  ", with_lp, "/dev/null", {Kind::none, ""}},
+      {"/dev/null", with_lp, "/dev/null", {Kind::device, "/dev/null"}},
+      {in_folder("fifo"), with_lp, "/dev/null", {Kind::device, in_folder("fifo")}},
+      {in_folder("report.txt"), with_lp, "/dev/null", {Kind::file, in_folder("report.txt")}},
+      {in_folder("new.txt"), with_lp, "/dev/null", {Kind::file, in_folder("new.txt")}},
+      {std::nullopt, with_lp, "/dev/null", {Kind::spooler, "lp"}},
+      {"", with_lp, "/dev/null", {Kind::spooler, "lp"}},
+      {std::nullopt, without_lp, "/dev/null", {Kind::device, "/dev/null"}},
+      {std::nullopt, without_lp, in_folder("missing"), {Kind::none, ""}},
+      // A file standing where the device should be is no printer.
+      {std::nullopt, without_lp, in_folder("report.txt"), {Kind::none, ""}},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string_view> setting =
+        c.setting ? std::optional<std::string_view>(*c.setting) : std::nullopt;
+    EXPECT_EQ(platform::choose_printer(setting, c.search_path, c.default_device), c.expected)
+        << (c.setting ? *c.setting : "unset") << " with PATH " << c.search_path;
+  }
+}
+
+TEST(PrinterStatus, the_kernel_status_register_reads_as_the_bios_status_byte) {
+  const std::pair<int, std::uint8_t> cases[] = {
+      {LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP, platform::printer_ready},
+      {LP_PACK | LP_PSELECD | LP_PERRORP, platform::printer_selected},  // busy
+      {LP_PBUSY | LP_PACK | LP_POUTPA | LP_PSELECD | LP_PERRORP,
+       platform::printer_ready | platform::printer_out_of_paper},
+      {LP_PBUSY | LP_PACK | LP_PSELECD, platform::printer_ready | platform::printer_io_error},
+      {LP_PBUSY | LP_PACK | LP_PERRORP, platform::printer_not_busy},  // off line
+      {LP_PBUSY | LP_PSELECD | LP_PERRORP, platform::printer_ready | platform::printer_acknowledge},
+      {0, platform::printer_io_error | platform::printer_acknowledge},
+  };
+  for (const auto& [lp_status, expected] : cases) {
+    EXPECT_EQ(platform::pc_status_from_lp_status(lp_status), expected) << lp_status;
+  }
+}
+
+TEST(FilePrinter, every_job_is_appended_and_a_file_that_does_not_open_is_not_ready) {
+  const ScratchFolder folder;
+  folder.write("report.txt", "old\n");
+  platform::FilePrinter printer((folder.path() / "report.txt").string());
+  for (const char* job : {"one", "two"}) {
+    printer.begin_job();
+    for (const char* c = job; *c != '\0'; ++c) {
+      ASSERT_EQ(printer.status(), platform::printer_ready);
+      ASSERT_EQ(printer.send(static_cast<std::uint8_t>(*c)), platform::printer_ready);
+    }
+    EXPECT_EQ(printer.end_job(), platform::printer_ready);
+  }
+  EXPECT_EQ(folder.read("report.txt"), "old\nonetwo");
+
+  platform::FilePrinter nowhere((folder.path() / "no/such/folder/report.txt").string());
+  nowhere.begin_job();
+  EXPECT_EQ(nowhere.status(), platform::printer_io_error);
+  EXPECT_EQ(nowhere.send('x'), platform::printer_io_error);
+}
+
+// Sends bytes as one job and returns what ending it answers.
+std::uint8_t print_job(platform::PrinterPort& printer, std::string_view bytes) {
+  printer.begin_job();
+  for (const char c : bytes) {
+    EXPECT_EQ(printer.send(static_cast<std::uint8_t>(c)), platform::printer_ready);
+  }
+  return printer.end_job();
+}
+
+TEST(SpoolerPrinter, the_whole_job_reaches_the_command_when_the_job_ends) {
+  const ScratchFolder folder;
+  platform::SpoolerPrinter printer("cat > job.prn; echo queued; echo noise >&2",
+                                   std::chrono::seconds{10});
+  const std::string job("\r\nReport\0\xff\f", 11);
+  printer.begin_job();
+  for (const char c : job) printer.send(static_cast<std::uint8_t>(c));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "job.prn"));
+  EXPECT_EQ(printer.end_job(), platform::printer_ready);
+  EXPECT_EQ(folder.read("job.prn"), job);
+
+  // The next job is a job of its own.
+  EXPECT_EQ(print_job(printer, "second"), platform::printer_ready);
+  EXPECT_EQ(folder.read("job.prn"), "second");
+}
+
+TEST(SpoolerPrinter, a_job_stopped_before_its_first_byte_runs_no_command) {
+  const ScratchFolder folder;
+  platform::SpoolerPrinter printer("touch ran", std::chrono::seconds{10});
+  EXPECT_EQ(print_job(printer, ""), platform::printer_ready);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "ran"));
+}
+
+TEST(SpoolerPrinter, a_command_that_fails_has_not_taken_the_job_and_may_be_retried) {
+  const SigpipeIgnored sigpipe_ignored;
+  const ScratchFolder folder;
+  const std::string big_job(1 << 20, 'x');
+  const std::pair<const char*, std::string> cases[] = {
+      {"exit 3", "small"},
+      {"no-such-spooler-command", "small"},
+      {"head -c 1 >/dev/null", big_job},  // closes its input early
+      {"exec 0<&-; sleep 5", big_job},
+      {"cat >/dev/null; sleep 5", "small"},  // outlasts the time-out
+  };
+  for (const auto& [command, job] : cases) {
+    platform::SpoolerPrinter printer(command, std::chrono::milliseconds{500});
+    EXPECT_NE(print_job(printer, job) & platform::printer_io_error, 0) << command;
+  }
+
+  // Retrying hands the same job over again.
+  folder.write("fail-once", "");
+  platform::SpoolerPrinter printer("if [ -e fail-once ]; then rm fail-once; exit 1; fi; cat >got",
+                                   std::chrono::seconds{10});
+  EXPECT_EQ(print_job(printer, "job"), platform::printer_io_error);
+  EXPECT_EQ(printer.end_job(), platform::printer_ready);
+  EXPECT_EQ(folder.read("got"), "job");
+}
+
+// A FIFO stands in for a printer: its reader is the printer taking bytes.
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path = (folder.path() / "printer").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+  void TearDown() override {
+    if (reader >= 0) close(reader);
+  }
+  void open_reader() { reader = open(path.c_str(), O_RDONLY | O_NONBLOCK); }
+  std::string drain() {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) bytes.append(buffer, n);
+    return bytes;
+  }
+
+  ScratchFolder folder;
+  std::string path;
+  int reader = -1;
+};
+
+TEST_F(DeviceTest, a_device_nobody_reads_is_not_ready_until_it_opens) {
+  platform::DevicePrinter printer(path, short_timeout);
+  printer.begin_job();
+  EXPECT_EQ(printer.status(), platform::printer_io_error);
+  open_reader();
+  EXPECT_EQ(printer.status(), platform::printer_ready);
+  EXPECT_EQ(printer.send('A'), platform::printer_ready);
+  EXPECT_EQ(drain(), "A");
+}
+
+TEST_F(DeviceTest, a_full_device_answers_the_time_out_and_takes_the_byte_once_it_has_room) {
+  open_reader();
+  platform::DevicePrinter printer(path, short_timeout);
+  printer.begin_job();
+  std::size_t taken = 0;
+  std::uint8_t answer;
+  while ((answer = printer.send('x')) == platform::printer_ready) ++taken;
+  // Not selected: the byte went nowhere and must not count as taken.
+  EXPECT_EQ(answer, platform::printer_timeout);
+  EXPECT_EQ(drain(), std::string(taken, 'x'));
+  EXPECT_EQ(printer.send('y'), platform::printer_ready);
+  EXPECT_EQ(drain(), "y");
+}
+
+TEST_F(DeviceTest, a_device_that_goes_away_is_an_error) {
+  open_reader();
+  platform::DevicePrinter printer(path, short_timeout);
+  printer.begin_job();
+  ASSERT_EQ(printer.send('x'), platform::printer_ready);
+  close(reader);
+  reader = -1;
+  const SigpipeIgnored sigpipe_ignored;
+  EXPECT_EQ(printer.send('y'), platform::printer_io_error);
+  EXPECT_EQ(printer.end_job(), platform::printer_ready);
+}
+
+TEST(DevicePrinter, a_device_without_a_printer_status_is_ready) {
+  platform::DevicePrinter printer("/dev/null", short_timeout);
+  printer.begin_job();
+  EXPECT_EQ(printer.status(), platform::printer_ready);
+  EXPECT_EQ(printer.send('x'), platform::printer_ready);
+  EXPECT_EQ(printer.end_job(), platform::printer_ready);
+}
+
+}  // namespace
