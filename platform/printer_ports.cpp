@@ -61,19 +61,6 @@ bool is_stream_device(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
 }
 
-int open_for_printing(const std::string& path, int flags) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-void close_fd(int& fd) {
-  if (fd >= 0) close(fd);
-  fd = -1;
-}
-
 // Writes the whole job to a non-blocking pipe by the deadline; false when the
 // reader closed it or the deadline passed.
 bool write_job(int fd, std::string_view job, Clock::time_point deadline) {
@@ -203,49 +190,61 @@ std::uint8_t pc_status_from_lp_status(int lp_status) {
   return static_cast<std::uint8_t>(kept | error | acknowledge);
 }
 
+PathPrinter::PathPrinter(std::string path, int open_flags)
+    : path_(std::move(path)), open_flags_(open_flags) {}
+
+PathPrinter::~PathPrinter() {
+  close_path();
+}
+
+bool PathPrinter::open_path() {
+  while (fd_ < 0) {
+    fd_ = open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | open_flags_, 0666);
+    if (fd_ < 0 && errno != EINTR) return false;
+  }
+  return true;
+}
+
+void PathPrinter::begin_job() {
+  open_path();
+}
+
+std::uint8_t PathPrinter::end_job() {
+  close_path();
+  return printer_ready;
+}
+
+void PathPrinter::close_path() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+// O_NONBLOCK also lets the parallel-port driver open a printer that is off
+// line or out of paper, so that its status can be read.
 DevicePrinter::DevicePrinter(std::string path, std::chrono::milliseconds timeout)
-    : path_(std::move(path)), timeout_(timeout) {}
-
-DevicePrinter::~DevicePrinter() {
-  close_device();
-}
-
-bool DevicePrinter::open_device() {
-  // O_NONBLOCK also lets the parallel-port driver open a printer that is off
-  // line or out of paper, so that its status can be read.
-  if (fd_ < 0) fd_ = open_for_printing(path_, O_NONBLOCK);
-  return fd_ >= 0;
-}
-
-void DevicePrinter::close_device() {
-  close_fd(fd_);
-}
-
-void DevicePrinter::begin_job() {
-  open_device();
-}
+    : PathPrinter(std::move(path), O_NONBLOCK), timeout_(timeout) {}
 
 std::uint8_t DevicePrinter::status() {
-  if (!open_device()) return printer_io_error;
+  if (!open_path()) return printer_io_error;
   int lp_status = 0;
-  if (ioctl(fd_, LPGETSTATUS, &lp_status) == 0) return pc_status_from_lp_status(lp_status);
+  if (ioctl(fd(), LPGETSTATUS, &lp_status) == 0) return pc_status_from_lp_status(lp_status);
   // A device without a printer status (a FIFO, a serial line) shows its
   // trouble when it is written.
   if (errno == ENOTTY || errno == EINVAL) return printer_ready;
   // Unplugged: the next try opens the device afresh.
-  close_device();
+  close_path();
   return printer_io_error;
 }
 
 std::uint8_t DevicePrinter::send(std::uint8_t byte) {
-  if (!open_device()) return printer_io_error;
+  if (!open_path()) return printer_io_error;
   const Clock::time_point deadline = Clock::now() + timeout_;
   bool poll_said_writable = false;
   for (;;) {
-    const ssize_t written = write(fd_, &byte, 1);
+    const ssize_t written = write(fd(), &byte, 1);
     if (written == 1) return printer_ready;
     if (written < 0 && errno != EAGAIN && errno != EINTR) {
-      close_device();
+      close_path();
       return printer_io_error;
     }
     const int left = milliseconds_left(deadline);
@@ -255,54 +254,27 @@ std::uint8_t DevicePrinter::send(std::uint8_t byte) {
       std::this_thread::sleep_for(std::min(std::chrono::milliseconds{left}, busy_retry));
       continue;
     }
-    pollfd writable{fd_, POLLOUT, 0};
+    pollfd writable{fd(), POLLOUT, 0};
     poll_said_writable = poll(&writable, 1, left) > 0;
   }
 }
 
-std::uint8_t DevicePrinter::end_job() {
-  close_device();
-  return printer_ready;
-}
-
-FilePrinter::FilePrinter(std::string path) : path_(std::move(path)) {}
-
-FilePrinter::~FilePrinter() {
-  close_file();
-}
-
-bool FilePrinter::open_file() {
-  if (fd_ < 0) fd_ = open_for_printing(path_, O_APPEND | O_CREAT);
-  return fd_ >= 0;
-}
-
-void FilePrinter::close_file() {
-  close_fd(fd_);
-}
-
-void FilePrinter::begin_job() {
-  open_file();
-}
+FilePrinter::FilePrinter(std::string path) : PathPrinter(std::move(path), O_APPEND | O_CREAT) {}
 
 std::uint8_t FilePrinter::status() {
-  return open_file() ? printer_ready : printer_io_error;
+  return open_path() ? printer_ready : printer_io_error;
 }
 
 std::uint8_t FilePrinter::send(std::uint8_t byte) {
-  if (!open_file()) return printer_io_error;
+  if (!open_path()) return printer_io_error;
   ssize_t written;
   do {
-    written = write(fd_, &byte, 1);
+    written = write(fd(), &byte, 1);
   } while (written < 0 && errno == EINTR);
   if (written == 1) return printer_ready;
   // A full disk or the file-size limit: the operator may make room and retry.
-  close_file();
+  close_path();
   return printer_io_error;
-}
-
-std::uint8_t FilePrinter::end_job() {
-  close_file();
-  return printer_ready;
 }
 
 SpoolerPrinter::SpoolerPrinter(std::string command, std::chrono::milliseconds timeout)

@@ -34,49 +34,51 @@ std::unique_ptr<PrinterPort> open_printer(const PrinterChoice& choice);
 // printer BIOS reports it: the BIOS inverts the error and acknowledge lines.
 std::uint8_t pc_status_from_lp_status(int lp_status);
 
+// A port written through a descriptor of a path: opened for a job, and opened
+// afresh after a failure, so that a printer plugged in again or a folder made
+// writable is found on the operator's retry.
+class PathPrinter : public PrinterPort {
+ public:
+  ~PathPrinter() override;
+  PathPrinter(const PathPrinter&) = delete;
+  PathPrinter& operator=(const PathPrinter&) = delete;
+
+  void begin_job() override;        // opens the path
+  std::uint8_t end_job() override;  // closes it; the bytes are written already
+
+ protected:
+  PathPrinter(std::string path, int open_flags);
+  bool open_path();  // true when open
+  void close_path();
+  int fd() const { return fd_; }
+
+ private:
+  std::string path_;
+  int open_flags_;  // beside O_WRONLY
+  int fd_ = -1;
+};
+
 // A device written without blocking the program: a byte it does not take
 // within the time-out is answered with the time-out bit, so that the operator
 // is asked and Esc can stop the report.
-class DevicePrinter final : public PrinterPort {
+class DevicePrinter final : public PathPrinter {
  public:
   DevicePrinter(std::string path, std::chrono::milliseconds timeout);
-  ~DevicePrinter() override;
-  DevicePrinter(const DevicePrinter&) = delete;
-  DevicePrinter& operator=(const DevicePrinter&) = delete;
 
-  void begin_job() override;
   std::uint8_t status() override;
   std::uint8_t send(std::uint8_t byte) override;
-  std::uint8_t end_job() override;
 
  private:
-  bool open_device();
-  void close_device();
-
-  std::string path_;
   std::chrono::milliseconds timeout_;
-  int fd_ = -1;  // open while a job runs; opened again after a failure
 };
 
 // A file that every job is appended to; always ready once it opens.
-class FilePrinter final : public PrinterPort {
+class FilePrinter final : public PathPrinter {
  public:
   explicit FilePrinter(std::string path);
-  ~FilePrinter() override;
-  FilePrinter(const FilePrinter&) = delete;
-  FilePrinter& operator=(const FilePrinter&) = delete;
 
-  void begin_job() override;
   std::uint8_t status() override;
   std::uint8_t send(std::uint8_t byte) override;
-  std::uint8_t end_job() override;
-
- private:
-  bool open_file();
-  void close_file();
-
-  std::string path_;
-  int fd_ = -1;
 };
 
 // A spooler takes whole jobs: the bytes are collected and handed to the
