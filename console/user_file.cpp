@@ -52,10 +52,15 @@ std::optional<std::string> user_file_path(std::string_view prefix, std::string_v
   return platform::dos_path(std::string(prefix) + std::string(code));
 }
 
-std::optional<std::string> read_user_file(std::string_view prefix, std::string_view code) {
+std::optional<std::string> read_user_file(std::string_view prefix, std::string_view code,
+                                          platform::FileVersion* version) {
+  // A file that could not be read counts as none: overwriting it asks first.
+  if (version != nullptr) *version = platform::FileVersion{};
   const std::optional<std::string> path = user_file_path(prefix, code);
   if (!path) return std::nullopt;
-  return platform::read_whole_file(*path);
+  std::optional<std::string> bytes = platform::read_whole_file(*path, version);
+  if (!bytes && version != nullptr) *version = platform::FileVersion{};
+  return bytes;
 }
 
 void take_colour_line(int line, std::string_view text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace console {
 
 inline constexpr int user_file_line_count = 60;    // a saved file has exactly these
@@ -28,7 +30,9 @@ extern const UserFileMap user_file_map;
 std::optional<std::string> user_file_path(std::string_view prefix, std::string_view code);
 
 // The file's bytes; nothing when the code names no file or the file does not open.
-std::optional<std::string> read_user_file(std::string_view prefix, std::string_view code);
+// version, when given, becomes the version read, or that of no file when none was.
+std::optional<std::string> read_user_file(std::string_view prefix, std::string_view code,
+                                          platform::FileVersion* version = nullptr);
 
 // For a colour line, stores the line's number in its colour-table entry.
 void take_colour_line(int line, std::string_view text);

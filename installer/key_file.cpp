@@ -1,6 +1,7 @@
 // Loading, creating and saving the key file.
 #include "installer/key_file.h"
 
+#include "console/data_file.h"
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/screen.h"
@@ -56,7 +57,7 @@ void load_key_file(std::string_view application_code) {
     if (console::error_code != 0) console::report_error();
     path = key_file_path(application_code);
   }
-  const std::optional<std::string> bytes = platform::read_whole_file(path);
+  const std::optional<std::string> bytes = platform::read_whole_file(path, &key_file_state.version);
   if (!bytes) {
     console::error_code = console::error_key_file;
     return;
@@ -95,7 +96,9 @@ void save_key_file() {
   for (int line = 1; line <= key_file_line_count; ++line) {
     append_line(bytes, console::value_text(line));
   }
-  if (platform::replace_file(key_file_path(code), bytes) != platform::ReplaceResult::replaced) {
+  if (console::save_data_file(key_file_path(code), bytes, key_file_state.version,
+                              "Key File Has Changed Since It Was Read - Overwrite Y/N") ==
+      console::SaveOutcome::failed) {
     console::error_code = console::error_key_file_write;
   }
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace installer {
 
 inline constexpr int key_line_table_size = 300;
@@ -12,6 +14,7 @@ inline constexpr int key_lines_read = 298;  // lines beyond are not loaded
 
 struct KeyFileState {
   std::array<std::string, key_line_table_size> lines;  // the file as read; line 0 unused
+  platform::FileVersion version;                       // of the file as last read or saved
 };
 
 extern KeyFileState key_file_state;

@@ -57,6 +57,12 @@ class KeyFileTest : public HeadlessTest {
     installer::installer_state.application_code = "AB";
   }
 
+  // The key file as another program left it, and as this one has read it.
+  void write_loaded(std::string_view bytes) {
+    folder.write("keys/key.AB", bytes);
+    installer::key_file_state.version = platform::file_version("keys/key.AB");
+  }
+
   // What the main loop does once the key file is loaded.
   static void copy_lines_to_values() {
     for (int line = 1; line <= installer::key_file_line_count; ++line) {
@@ -203,7 +209,7 @@ TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
 }
 
 TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_file) {
-  folder.write("keys/key.AB", "old\r\n");
+  write_loaded("old\r\n");
   ::chmod("keys/key.AB", 0640);
   folder.write("keys/.key.AB.new", "left by a crash");
   console::set_value(1, "new");
@@ -218,7 +224,7 @@ TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_fil
 
 TEST_F(KeyFileTest, a_save_by_root_keeps_the_owner_of_the_file) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file of another user";
-  folder.write("keys/key.AB", "old\r\n");
+  write_loaded("old\r\n");
   ASSERT_EQ(::chown("keys/key.AB", 65534, 65534), 0);
   installer::save_key_file();
   EXPECT_EQ(console::error_code, 0);
@@ -229,7 +235,7 @@ TEST_F(KeyFileTest, a_save_by_root_keeps_the_owner_of_the_file) {
 }
 
 TEST_F(KeyFileTest, a_temporary_name_taken_by_a_symlink_is_not_followed) {
-  folder.write("keys/key.AB", "old\r\n");
+  write_loaded("old\r\n");
   folder.write("target", "untouched");
   std::filesystem::create_symlink(folder.path() / "target", "keys/.key.AB.new");
   installer::save_key_file();
@@ -283,7 +289,7 @@ TEST_F(KeyFileTest, a_failed_save_keeps_the_old_file) {
                         {"rename", failing_rename}};
   for (const Case& c : cases) {
     SetUp();
-    folder.write("keys/key.AB", "old\r\n");
+    write_loaded("old\r\n");
     console::set_value(1, "new");
     platform::files_state.calls = c.calls;
     installer::save_key_file();
@@ -297,7 +303,7 @@ TEST_F(KeyFileTest, a_failed_save_keeps_the_old_file) {
 TEST_F(KeyFileTest, a_failed_fsync_is_not_retried) {
   static int calls = 0;
   calls = 0;
-  folder.write("keys/key.AB", "old\r\n");
+  write_loaded("old\r\n");
   platform::files_state.calls.fsync = [](int) {
     ++calls;
     errno = EIO;
@@ -312,6 +318,50 @@ TEST_F(KeyFileTest, a_missing_keys_folder_fails_the_save) {
   installer::save_key_file();
   EXPECT_EQ(console::error_code, console::error_key_file_write);
   EXPECT_FALSE(std::filesystem::exists("keys"));
+}
+
+// Another program's save since this one read the file is never overwritten
+// unasked; after its own save the program knows the file as it wrote it.
+TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
+  struct Case {
+    const char* name;
+    const char* theirs;  // what another program saved after the read; null: it removed the file
+    char answer;
+    bool overwritten;
+  };
+  const Case cases[] = {
+      {"saved by another, declined", "theirs, longer\r\n", 'n', false},
+      {"saved by another, overwritten", "theirs, longer\r\n", 'y', true},
+      {"removed by another, declined", nullptr, 'n', false},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove("keys/key.AB");
+    folder.write("keys/key.AB", "old\r\n");
+    installer::load_key_file("AB");
+    ASSERT_EQ(console::error_code, 0);
+    copy_lines_to_values();
+    console::set_value(1, "mine");
+    if (c.theirs != nullptr) {
+      folder.write("keys/key.AB", c.theirs);
+    } else {
+      std::filesystem::remove("keys/key.AB");
+    }
+    const std::optional<std::string> theirs = platform::read_whole_file("keys/key.AB");
+    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
+    installer::save_key_file();
+    EXPECT_EQ(console::error_code, 0) << c.name;
+    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
+    EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
+                  .find("Key File Has Changed Since It Was Read - Overwrite Y/N"),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(platform::read_whole_file("keys/key.AB") != theirs, c.overwritten) << c.name;
+    if (!c.overwritten) continue;
+    EXPECT_EQ(split_crlf(folder.read("keys/key.AB"))[0], "mine") << c.name;
+    installer::save_key_file();  // no key queued: a question now would fail the test
+    EXPECT_EQ(console::error_code, 0) << c.name;
+  }
 }
 
 // Read-only means no write bit at all, for root as for anyone; run once as
@@ -330,7 +380,7 @@ void expect_read_only_file_refused() {
 }
 
 TEST_F(KeyFileTest, a_read_only_file_is_refused) {
-  folder.write("keys/key.AB", "old\r\n");
+  write_loaded("old\r\n");
   ::chmod("keys/key.AB", 0444);
   expect_read_only_file_refused();
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "console/data_file.h"
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/text.h"
@@ -42,7 +43,7 @@ void read_group(console::TextReader& reader, int first_line, int last_line) {
 
 void load_user_file(std::string_view prefix) {
   const std::optional<std::string> bytes =
-      console::read_user_file(prefix, user_setup_state.user_code);
+      console::read_user_file(prefix, user_setup_state.user_code, &user_setup_state.file_version);
   if (!bytes) {
     console::error_code = console::error_user_file;
     return;
@@ -66,10 +67,10 @@ void save_user_file(std::string_view prefix) {
     bytes += console::value_text(console::user_file_map[line].slot);
     bytes += '\n';
   }
-  console::error_code =
-      platform::replace_file(*path, bytes, new_user_file_mode) == platform::ReplaceResult::replaced
-          ? 0
-          : error_user_file_write;
+  const console::SaveOutcome outcome = console::save_data_file(
+      *path, bytes, user_setup_state.file_version,
+      "User File Has Changed Since It Was Read - Overwrite Y/N", new_user_file_mode);
+  console::error_code = outcome == console::SaveOutcome::failed ? error_user_file_write : 0;
 }
 
 }  // namespace usersetup

@@ -5,10 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace usersetup {
 
 struct UserSetupState {
-  std::string user_code;  // chosen in the initials field; names the user file
+  std::string user_code;               // chosen in the initials field; names the user file
+  platform::FileVersion file_version;  // of the user's file as last read or saved
 };
 
 extern UserSetupState user_setup_state;
