@@ -29,21 +29,6 @@ bool contains(std::string_view set, char c) {
   return set.find(c) != std::string_view::npos;
 }
 
-bool may_type(KeyCode key, int editing_type) {
-  if (key < 32 || key > 126) return false;
-  const char c = static_cast<char>(key);
-  switch (editing_type) {
-    case edit_numeric:
-      return contains("-+01234567890./e,", c);
-    case edit_name:
-      return is_ascii_letter_or_digit(c) || contains("?!,./[]()*%$", c);
-    case edit_yes_no:
-      return contains("YyNn", c);
-    default:
-      return true;
-  }
-}
-
 bool ends_edit(KeyCode key) {
   using namespace platform;
   switch (key) {
@@ -132,6 +117,21 @@ void apply_key(std::string& text, std::size_t& cursor, std::size_t width, KeyCod
 }
 
 }  // namespace
+
+bool may_type(KeyCode key, int editing_type) {
+  if (key < 32 || key > 126) return false;
+  const char c = static_cast<char>(key);
+  switch (editing_type) {
+    case edit_numeric:
+      return contains("-+01234567890./e,", c);
+    case edit_name:
+      return is_ascii_letter_or_digit(c) || contains("?!,./[]()*%$", c);
+    case edit_yes_no:
+      return contains("YyNn", c);
+    default:
+      return true;
+  }
+}
 
 KeyCode edit_field(std::string& text, int row, int column, int width, int editing_type) {
   const std::size_t field_width = static_cast<std::size_t>(std::clamp(width, 0, widest_field));

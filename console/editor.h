@@ -17,6 +17,9 @@ inline constexpr int edit_yes_no = 5;   // "YyNn"
 
 inline constexpr const char* supervisor_code = "QMV";
 
+// True when a field of the editing type lets the operator type the key.
+bool may_type(KeyCode key, int editing_type);
+
 struct EditorState {
   bool insert_mode = false;       // kept from field to field, toggled by Ins
   std::string current_user_code;  // Alt-E ends an edit only for the supervisor

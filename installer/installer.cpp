@@ -118,6 +118,10 @@ void reset_installer() {
   console::set_program(program);
 }
 
+std::string application_code_argument(std::string_view argument) {
+  return std::string(argument.substr(0, 3));
+}
+
 bool needs_terminal(const std::vector<std::string>& arguments) {
   return arguments.size() >= 2;
 }
@@ -128,8 +132,7 @@ int run_installer(const std::vector<std::string>& arguments) {
   if (!arguments.empty()) installer_state.first_argument = arguments[0];
   int status = console::exit_done;
   if (arguments.size() >= 2) {
-    // A longer code would not fit the three characters of a file extension.
-    installer_state.application_code = arguments[1].substr(0, 3);
+    installer_state.application_code = application_code_argument(arguments[1]);
     if (!log_in()) return console::exit_done;
   } else {
     console::write_usage_line(usage_line);

@@ -26,6 +26,10 @@ void reset_installer();
 // program name. Returns the exit status.
 int run_installer(const std::vector<std::string>& arguments);
 
+// The application code the command line's argument names: a longer code would
+// not fit the three characters of a file extension, so it is cut to three.
+std::string application_code_argument(std::string_view argument);
+
 // False when the program only writes its usage line and needs no terminal.
 bool needs_terminal(const std::vector<std::string>& arguments);
 

@@ -1,12 +1,43 @@
 // vekinstl: configures one application of the office through its key file.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
+#include "installer/check.h"
 #include "installer/installer.h"
 #include "platform/program_runner.h"
 
+namespace {
+
+constexpr std::string_view help_text =
+    R"(Usage: vekinstl /UUU AA
+       vekinstl --check AA
+       vekinstl --help | --version
+
+Edits keys/key.AA, the key file of application AA of the office in the
+current folder, through eight screens, in the colours of user UUU
+(col-parm.UUU). Asks for either code when it is missing or wrong.
+
+  --check AA   check keys/key.AA as the installer reads it: one line for
+               each finding, with its line number; exit status 0 clean,
+               1 findings, 2 the file cannot be read; writes nothing
+  --help       show this text
+  --version    show the version
+
+VEK_PRINTER names the printer the details report goes to; see vekinstl(1).
+)";
+
+constexpr console::CommandLineProgram program = {"vekinstl", help_text, "AA",
+                                                 installer::check_key_file};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (console::is_option_form(arguments)) {
+    return console::run_option_form(arguments, program, stdout, stderr);
+  }
   return platform::run_program("vekinstl", installer::needs_terminal(arguments),
                                [&arguments] { return installer::run_installer(arguments); });
 }

@@ -1,12 +1,43 @@
 // vekuser: creates and edits the office's user files, one user after another.
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "platform/program_runner.h"
+#include "usersetup/check.h"
 #include "usersetup/user_setup.h"
+
+namespace {
+
+constexpr std::string_view help_text =
+    R"(Usage: vekuser /UUU AA
+       vekuser --check UUU
+       vekuser --help | --version
+
+Creates and edits the user files col-parm.UUU of the office in the current
+folder through two screens; the user is chosen by typing the initials on
+the first. Both arguments are needed and neither is used.
+
+  --check UUU  check col-parm.UUU as the user setup reads it: one line for
+               each finding, with its line number; exit status 0 clean,
+               1 findings, 2 the file cannot be read; writes nothing
+  --help       show this text
+  --version    show the version
+
+VEK_PRINTER names the printer the details report goes to; see vekuser(1).
+)";
+
+constexpr console::CommandLineProgram program = {"vekuser", help_text, "UUU",
+                                                 usersetup::check_user_file};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (console::is_option_form(arguments)) {
+    return console::run_option_form(arguments, program, stdout, stderr);
+  }
   return platform::run_program("vekuser", usersetup::needs_terminal(arguments),
                                [&arguments] { return usersetup::run_user_setup(arguments); });
 }

@@ -1,0 +1,35 @@
+// The command-line options both programs take besides their interactive
+// form: --help, --version and --check CODE, each run without a terminal.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/file_check.h"
+
+namespace console {
+
+struct CommandLineProgram {
+  std::string_view name;       // as typed at the shell: "vekinstl"
+  std::string_view help;       // the text of --help
+  std::string_view code_name;  // what --check takes: "AA"
+  FileCheck (*check)(std::string_view code);
+};
+
+// Exit statuses of --check.
+inline constexpr int check_clean = 0;
+inline constexpr int check_findings = 1;
+inline constexpr int check_unreadable = 2;  // also for a command line the options do not take
+
+// True when the command line is one of the options: its first argument starts
+// with "--". Any other command line is the interactive one.
+bool is_option_form(const std::vector<std::string>& arguments);
+
+// Runs the option form, writing to out and err; returns the exit status.
+int run_option_form(const std::vector<std::string>& arguments, const CommandLineProgram& program,
+                    std::FILE* out, std::FILE* err);
+
+}  // namespace console

@@ -1,0 +1,153 @@
+// The check of a data file: each line read as the program reads it, then
+// tested against the rules of the field that shows it.
+#include "console/file_check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "console/editor.h"
+#include "console/text.h"
+
+namespace console {
+
+namespace {
+
+constexpr int highest_colour = 15;
+
+std::string_view line_end_name(bool carriage_return) {
+  return carriage_return ? "CR LF" : "LF alone";
+}
+
+bool holds_only(std::string_view value, int editing_type) {
+  return std::all_of(value.begin(), value.end(), [editing_type](char c) {
+    return may_type(static_cast<unsigned char>(c), editing_type);
+  });
+}
+
+bool is_colour_number(std::string_view value) {
+  const std::string_view digits = skip_blanks(value);
+  return !digits.empty() && digits.size() <= 2 &&
+         digits.find_first_not_of("0123456789") == std::string_view::npos &&
+         decimal_value(digits) <= highest_colour;
+}
+
+// Why the value cannot be what its field holds; empty when it can.
+std::string kind_problem(LineKind kind, std::string_view value) {
+  if (value.empty()) return {};
+  switch (kind) {
+    case LineKind::numeric:
+      if (!holds_only(value, edit_numeric)) return "numeric field holds " + quoted_bytes(value);
+      break;
+    case LineKind::yes_no:
+      if (value.size() > 1 || !holds_only(value, edit_yes_no)) {
+        return "Y/N field holds " + quoted_bytes(value);
+      }
+      break;
+    case LineKind::colour:
+      if (!is_colour_number(value)) {
+        return "colour number " + quoted_bytes(value) + " is not one of 0 to 15";
+      }
+      break;
+    case LineKind::text:
+      break;
+  }
+  return {};
+}
+
+void check_line(int number, std::string_view value, const FileRules& rules,
+                std::vector<Finding>& findings) {
+  if (value.size() > line_length_limit) {
+    findings.push_back({number, std::to_string(value.size()) + " characters; only the first " +
+                                    std::to_string(line_length_limit) + " are read"});
+  }
+  const auto control = std::find_if(value.begin(), value.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+  });
+  if (control != value.end()) {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(*control));
+    findings.push_back({number, std::string("control byte ") + byte + " at column " +
+                                    std::to_string(control - value.begin() + 1) +
+                                    " shows as a glyph"});
+  }
+  const LineKind kind =
+      number < static_cast<int>(rules.kinds.size()) ? rules.kinds[number] : LineKind::text;
+  if (std::string problem = kind_problem(kind, value); !problem.empty()) {
+    findings.push_back({number, std::move(problem)});
+  }
+}
+
+}  // namespace
+
+std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders) {
+  std::vector<LineKind> kinds(value_slot_count, LineKind::text);
+  for (const ScreenBuilder build : builders) {
+    build();
+    for (int entry = 1; entry < form_state.entry_count; ++entry) {
+      const FieldDescriptor& field = form_state.fields[entry];
+      if (field.width == 0 || field.value_index <= 0 || field.value_index >= value_slot_count) {
+        continue;
+      }
+      if (field.editing_type == edit_numeric) kinds[field.value_index] = LineKind::numeric;
+      if (field.editing_type == edit_yes_no) kinds[field.value_index] = LineKind::yes_no;
+    }
+  }
+  return kinds;
+}
+
+std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& rules) {
+  std::vector<Finding> findings;
+  TextReader reader{bytes};
+  std::string value;
+  int number = 0;
+  // The line end of the first line that has one; a later line with the other is a mix.
+  int first_ended = 0;
+  bool first_carriage_return = false;
+  bool mix_found = false;
+  while (reader.position < bytes.size()) {
+    const std::size_t start = reader.position;
+    const int ended_by = read_text_line(reader, value, std::numeric_limits<std::size_t>::max());
+    ++number;
+    check_line(number, value, rules, findings);
+    if (ended_by != line_ended_by_feed) continue;
+    const std::size_t feed = reader.position - 1;
+    const bool carriage_return = feed > start && bytes[feed - 1] == '\r';
+    if (first_ended == 0) {
+      first_ended = number;
+      first_carriage_return = carriage_return;
+    } else if (carriage_return != first_carriage_return && !mix_found) {
+      mix_found = true;
+      findings.push_back({number, "ends with " + std::string(line_end_name(carriage_return)) +
+                                      ", line " + std::to_string(first_ended) + " with " +
+                                      std::string(line_end_name(first_carriage_return))});
+    }
+  }
+  if (std::find(rules.line_counts.begin(), rules.line_counts.end(), number) ==
+      rules.line_counts.end()) {
+    findings.push_back({number, std::to_string(number) + " lines; the program writes " +
+                                    std::string(rules.line_counts_text)});
+  }
+  return findings;
+}
+
+std::string quoted_bytes(std::string_view bytes) {
+  std::string text = "\"";
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F && c != '"' && c != '\\') {
+      text += c;
+    } else if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", code);
+      text += escaped;
+    }
+  }
+  return text + "\"";
+}
+
+}  // namespace console

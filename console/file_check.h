@@ -1,0 +1,55 @@
+// The check of a data file for scripts: what the program would cut, show as
+// control glyphs or read as something else than its field can hold.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/form.h"
+
+namespace console {
+
+// What a line's value must look like, from the field that edits it.
+enum class LineKind {
+  text,     // any text: only the checks that apply to every line
+  numeric,  // only characters a numeric field lets the operator type
+  yes_no,   // empty, or one of Y y N n
+  colour,   // empty, or a colour number 0 to 15
+};
+
+struct FileRules {
+  // The line counts the program writes, and how a finding names them.
+  std::vector<int> line_counts;
+  std::string_view line_counts_text;
+  // Kind of line 1, 2, ... at index 1, 2, ...; lines beyond are text.
+  std::vector<LineKind> kinds;
+};
+
+// The kind of each value slot that the screens edit, by slot number, from
+// the editing types the builders give their fields; other slots are text.
+// Runs the builders, so the field descriptor table is left as the last built.
+std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders);
+
+struct Finding {
+  int line;
+  std::string message;
+  friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+// The findings in a file's bytes, by line number.
+std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& rules);
+
+// The outcome of checking one program's data file by its code.
+struct FileCheck {
+  std::string path;  // as the program would open it
+  bool readable = false;
+  std::vector<Finding> findings;
+};
+
+// A text for a finding: printable ASCII as it is, every other byte as \xNN,
+// in double quotes.
+std::string quoted_bytes(std::string_view bytes);
+
+}  // namespace console

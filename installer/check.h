@@ -1,0 +1,17 @@
+// The installer's check of a key file for scripts: vekinstl --check AA.
+#pragma once
+
+#include <string_view>
+
+#include "console/file_check.h"
+
+namespace installer {
+
+// What a key file's lines must hold, from the line map and the eight screens.
+console::FileRules key_file_rules();
+
+// Reads the key file of the application code the argument names, as the
+// log-in would, and checks it; writes nothing.
+console::FileCheck check_key_file(std::string_view argument);
+
+}  // namespace installer

@@ -1,0 +1,231 @@
+// The --check of both programs' data files: what each kind of line may hold,
+// line ends and counts, and the option form's output and exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/command_line.h"
+#include "console/file_check.h"
+#include "installer/check.h"
+#include "installer/installer.h"
+#include "installer/key_file.h"
+#include "tests/support.h"
+#include "usersetup/check.h"
+#include "usersetup/user_setup.h"
+
+namespace {
+
+using console::Finding;
+using test_support::HeadlessTest;
+using test_support::ScratchFolder;
+
+// count lines, each empty unless given, each ended by line_end.
+std::string file_with(int count, const std::map<int, std::string>& lines,
+                      const std::string& line_end) {
+  std::string bytes;
+  for (int n = 1; n <= count; ++n) {
+    const auto given = lines.find(n);
+    bytes += (given == lines.end() ? std::string() : given->second) + line_end;
+  }
+  return bytes;
+}
+
+std::string key_file(const std::map<int, std::string>& lines, int count = 283) {
+  return file_with(count, lines, "\r\n");
+}
+
+std::string user_file(const std::map<int, std::string>& lines, int count = 60) {
+  return file_with(count, lines, "\n");
+}
+
+struct CheckCase {
+  const char* name;
+  std::string bytes;
+  std::vector<Finding> expected;
+};
+
+class CheckTest : public HeadlessTest {};
+
+TEST_F(CheckTest, key_file_lines) {
+  const std::string long_line(80, 'x');
+  const CheckCase cases[] = {
+      {"saved file", key_file({{48, "80"}, {49, "27,64"}, {78, "Y"}, {79, "n"}}), {}},
+      {"new file", installer::default_key_file(), {}},
+      {"line feeds alone", file_with(283, {{66, "001"}}, "\n"), {}},
+      {"no line end after the last line", key_file({{283, ""}}, 282) + "x", {}},
+      {"one line too many",
+       key_file({}, 284),
+       {{284, "284 lines; the program writes 283, or 79 for a new key file"}}},
+      {"empty file", "", {{0, "0 lines; the program writes 283, or 79 for a new key file"}}},
+      {"79 characters", key_file({{1, std::string(79, 'x')}}), {}},
+      {"80 characters",
+       key_file({{1, long_line}}),
+       {{1, "80 characters; only the first 79 are read"}}},
+      {"letter in a numeric field", key_file({{48, "8O"}}), {{48, "numeric field holds \"8O\""}}},
+      {"blank in a printer sequence",
+       key_file({{49, "27 64"}}),
+       {{49, "numeric field holds \"27 64\""}}},
+      {"grade table cell", key_file({{90, "120.00"}, {91, "1e3"}}), {}},
+      {"text in a diary variable", key_file({{70, "one"}}), {{70, "numeric field holds \"one\""}}},
+      {"word in a Y/N field", key_file({{78, "Yes"}}), {{78, "Y/N field holds \"Yes\""}}},
+      {"two letters in a Y/N field", key_file({{138, "YN"}}), {{138, "Y/N field holds \"YN\""}}},
+      {"digit in a Y/N field", key_file({{79, "1"}}), {{79, "Y/N field holds \"1\""}}},
+      {"text field takes anything", key_file({{16, "sixty-five"}, {160, "maybe"}}), {}},
+      {"tab", key_file({{5, "Hig\th"}}), {{5, "control byte 0x09 at column 4 shows as a glyph"}}},
+      {"delete in a numeric field",
+       key_file({{48, "8\x7f"}}),
+       {{48, "control byte 0x7F at column 2 shows as a glyph"},
+        {48, "numeric field holds \"8\\x7F\""}}},
+      {"code page 437 letters", key_file({{1, "Caf\x82 \x9c"}}), {}},
+      // The reader drops carriage returns and Ctrl-Z, and a NUL ends the value.
+      {"bytes the reader drops", key_file({{1, "A\rB\x1a"}, {48, "80\0\x01x"}}), {}},
+      {"line feed amid CR LF",
+       key_file({}, 9) + "\n" + key_file({}, 273),
+       {{10, "ends with LF alone, line 1 with CR LF"}}},
+      {"CR LF amid line feeds",
+       file_with(2, {}, "\n") + key_file({}, 281),
+       {{3, "ends with CR LF, line 1 with LF alone"}}},
+  };
+  const console::FileRules rules = installer::key_file_rules();
+  for (const CheckCase& c : cases) {
+    EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
+  }
+}
+
+TEST_F(CheckTest, user_file_lines) {
+  const CheckCase cases[] = {
+      {"saved file", user_file({{1, "ABC"}, {2, "1"}, {3, "15"}, {42, "0"}, {44, "Y"}}), {}},
+      {"new user, colours empty", user_file({{1, "ABC"}}), {}},
+      {"carriage returns throughout", file_with(60, {{2, "7"}}, "\r\n"), {}},
+      {"colour above 15",
+       user_file({{2, "16"}}),
+       {{2, "colour number \"16\" is not one of 0 to 15"}}},
+      {"colour after blanks", user_file({{38, " 12"}}), {}},
+      {"colour with a letter",
+       user_file({{39, "7x"}}),
+       {{39, "colour number \"7x\" is not one of 0 to 15"}}},
+      {"negative colour",
+       user_file({{40, "-1"}}),
+       {{40, "colour number \"-1\" is not one of 0 to 15"}}},
+      {"colour line 42",
+       user_file({{42, "99"}}),
+       {{42, "colour number \"99\" is not one of 0 to 15"}}},
+      {"line 9 is the name, not a colour", user_file({{9, "99"}}), {}},
+      {"short file", user_file({}, 42), {{42, "42 lines; the program writes 60"}}},
+      {"control byte in the name",
+       user_file({{9, "\x01"}}),
+       {{9, "control byte 0x01 at column 1 shows as a glyph"}}},
+  };
+  const console::FileRules rules = usersetup::user_file_rules();
+  for (const CheckCase& c : cases) {
+    EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
+  }
+}
+
+struct OptionRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+OptionRun run_options(const std::vector<std::string>& arguments,
+                      const console::CommandLineProgram& program) {
+  OptionRun run{};
+  char* out_bytes = nullptr;
+  char* err_bytes = nullptr;
+  std::size_t out_size = 0;
+  std::size_t err_size = 0;
+  std::FILE* out = open_memstream(&out_bytes, &out_size);
+  std::FILE* err = open_memstream(&err_bytes, &err_size);
+  run.status = console::run_option_form(arguments, program, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  run.out.assign(out_bytes, out_size);
+  run.err.assign(err_bytes, err_size);
+  std::free(out_bytes);
+  std::free(err_bytes);
+  return run;
+}
+
+constexpr console::CommandLineProgram installer_program = {"vekinstl", "help text\n", "AA",
+                                                           installer::check_key_file};
+constexpr console::CommandLineProgram user_setup_program = {"vekuser", "help text\n", "UUU",
+                                                            usersetup::check_user_file};
+
+TEST_F(CheckTest, option_form_statuses_and_output) {
+  ScratchFolder folder;
+  folder.write("KEYS/Key.ab", key_file({{48, "8O"}, {78, "Yes"}}));
+  folder.write("KEYS/key.ABC", key_file({}));
+  folder.write("KEYS/key.DIR/file", "");
+  folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  struct OptionCase {
+    std::vector<std::string> arguments;
+    const console::CommandLineProgram* program;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const OptionCase cases[] = {
+      // Found under another letter case, as the log-in finds it.
+      {{"--check", "AB"},
+       &installer_program,
+       1,
+       "KEYS/Key.ab:48: numeric field holds \"8O\"\nKEYS/Key.ab:78: Y/N field holds \"Yes\"\n",
+       ""},
+      // A longer code is cut to three, as on the interactive command line.
+      {{"--check", "ABCD"}, &installer_program, 0, "", ""},
+      {{"--check", "XY"}, &installer_program, 2, "", "vekinstl: KEYS/key.XY: cannot be read\n"},
+      {{"--check", "DIR"}, &installer_program, 2, "", "vekinstl: KEYS/key.DIR: cannot be read\n"},
+      {{"--check", ".."}, &installer_program, 2, "", "vekinstl: KEYS/key...: cannot be read\n"},
+      {{"--check", "abc"}, &user_setup_program, 0, "", ""},
+      {{"--check", "../x"}, &user_setup_program, 2, "", "vekuser: col-parm.../x: cannot be read\n"},
+      {{"--check"},
+       &user_setup_program,
+       2,
+       "",
+       "vekuser: --check takes one UUU\nTry 'vekuser --help'.\n"},
+      {{"--check", "A", "B"},
+       &installer_program,
+       2,
+       "",
+       "vekinstl: --check takes one AA\nTry 'vekinstl --help'.\n"},
+      {{"--help"}, &installer_program, 0, "help text\n", ""},
+      {{"--version"},
+       &user_setup_program,
+       0,
+       std::string("vekuser ") + VEK_SETUP_VERSION + "\n",
+       ""},
+      {{"--help", "x"},
+       &installer_program,
+       2,
+       "",
+       "vekinstl: --help takes no arguments\nTry 'vekinstl --help'.\n"},
+      {{"--colour"},
+       &installer_program,
+       2,
+       "",
+       "vekinstl: unknown option \"--colour\"\nTry 'vekinstl --help'.\n"},
+  };
+  for (const OptionCase& c : cases) {
+    const OptionRun run = run_options(c.arguments, *c.program);
+    const std::string name = c.arguments.size() > 1 ? c.arguments[1] : c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << name;
+    EXPECT_EQ(run.out, c.out) << name;
+    EXPECT_EQ(run.err, c.err) << name;
+  }
+}
+
+TEST(CommandLine, only_a_first_argument_with_two_dashes_is_an_option) {
+  EXPECT_TRUE(console::is_option_form({"--check", "AB"}));
+  EXPECT_TRUE(console::is_option_form({"--"}));
+  EXPECT_FALSE(console::is_option_form({}));
+  EXPECT_FALSE(console::is_option_form({"/ABC", "--check"}));
+  EXPECT_FALSE(console::is_option_form({"-h"}));
+  EXPECT_FALSE(console::is_option_form({"/--", "AB"}));
+}
+
+}  // namespace
