@@ -32,5 +32,9 @@ demo-user: build
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekuser /DEM DM
 
+# The pictures of the screens in docs/screens, drawn anew from the sample office.
+screens: build
+	build/bin/screen_pictures demo docs/screens
+
 clean:
 	rm -rf build build-sanitizers demo-run
