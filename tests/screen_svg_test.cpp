@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,12 +12,12 @@ namespace {
 
 using platform::VideoMemory;
 
+// The lines of the picture that open with the tag (and, when given, its first attribute).
 std::vector<std::string> elements(const std::string& svg, const std::string& tag) {
   std::vector<std::string> found;
-  const std::regex element("<" + tag + "[ >][^\n]*");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back(it->str());
+  std::istringstream lines(svg);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("<" + tag + " ")) found.push_back(line);
   }
   return found;
 }
