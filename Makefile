@@ -1,12 +1,13 @@
 # Front door: `make` builds, `make test` builds and runs every test (also under
 # AddressSanitizer and UndefinedBehaviorSanitizer), `make demo` opens the
 # installer on a scratch copy of the sample office in demo/, `make demo-user`
-# the user setup on the same scratch office (type DEM for the sample user).
+# the user setup on the same scratch office (type DEM for the sample user),
+# `make check-hard` the reliability checks of tests/hard/ in full.
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test demo demo-user clean
+.PHONY: all build build-sanitizers test check-hard demo demo-user clean
 
 all: build
 
@@ -21,6 +22,9 @@ build-sanitizers:
 test: build build-sanitizers
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitizers && ctest --output-on-failure -j $(JOBS)
+
+check-hard: build
+	sh tests/hard/run.sh --full build/bin
 
 demo: build
 	rm -rf demo-run

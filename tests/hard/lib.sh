@@ -1,0 +1,50 @@
+# Shared by the checks: the run's length, figure and skip lines, a scratch
+# folder removed at exit, and the sample office.
+#
+#   . "$(dirname "$0")/lib.sh" "$@"
+#
+# sets hard_mode (short or full), bin (HARD_BIN), source (HARD_SOURCE) and
+# scratch (a fresh folder), and defines:
+#   figure WHAT TRIED FAILED [informational]
+#   skip WHAT REASON
+#   full_or_short FULL SHORT   prints FULL in a full run, SHORT in a short one
+#   new_office DIR             copies the sample office into DIR
+#   on_exit COMMAND            runs COMMAND before the scratch folder goes
+
+case "${1:-}" in
+  --full) hard_mode=full ;;
+  --short) hard_mode=short ;;
+  *) echo "usage: $0 --short|--full" >&2; exit 2 ;;
+esac
+bin=${HARD_BIN:?HARD_BIN names the folder of the built programs}
+source=${HARD_SOURCE:-$(cd "$(dirname "$0")/../.." && pwd)}
+driver=$bin/save_driver
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vek-hard.XXXXXX")
+exit_commands=""
+on_exit() { exit_commands="$1; $exit_commands"; }
+cleanup() {
+  eval "$exit_commands"
+  chattr -R -i "$scratch" 2>/dev/null
+  chmod -R u+rwX "$scratch" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+figure() {
+  if [ "${4:-}" = informational ]; then
+    echo "$1: tried $2, failed $3 (informational)"
+  else
+    echo "$1: tried $2, failed $3"
+  fi
+}
+
+skip() { echo "SKIP: $1: $2"; }
+
+full_or_short() { if [ "$hard_mode" = full ]; then echo "$1"; else echo "$2"; fi; }
+
+new_office() {
+  mkdir -p "$1"
+  cp -r "$source/demo/." "$1/"
+}
