@@ -2,12 +2,14 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer), `make demo` opens the
 # installer on a scratch copy of the sample office in demo/, `make demo-user`
 # the user setup on the same scratch office (type DEM for the sample user),
-# `make check-hard` the reliability checks of tests/hard/ in full.
+# `make check-hard` the reliability checks of tests/hard/ in full,
+# `make bench` measures both programs in a terminal beside dialog, whiptail and
+# a minimal ncursesw program.
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test check-hard demo demo-user clean
+.PHONY: all build build-sanitizers test check-hard bench demo demo-user clean
 
 all: build
 
@@ -25,6 +27,9 @@ test: build build-sanitizers
 
 check-hard: build
 	sh tests/hard/run.sh --full build/bin
+
+bench: build
+	sh bench/run.sh
 
 demo: build
 	rm -rf demo-run

@@ -78,6 +78,18 @@ CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pai
   return style;
 }
 
+int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_pairs,
+                        int current) {
+  if (scheme == ColorScheme::monochrome) return 0;
+  std::array<int, 257> cells{};
+  for (const Cell& cell : video.cells) {
+    ++cells[choose_cell_style(cell.attr, scheme, color_pairs).pair];
+  }
+  const auto most = std::max_element(cells.begin() + 1, cells.end());
+  if (current != 0 && *most <= 2 * cells[current]) return current;
+  return static_cast<int>(most - cells.begin());
+}
+
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term) {
   return has_ss_capability || term.starts_with("xterm") || term.starts_with("tmux") ||
          term.starts_with("screen");
@@ -243,6 +255,11 @@ class TerminalSession {
   // Job control: hands the terminal back, stops, and takes it again on continue.
   void suspend();
 
+  // Makes curses draw its pair 0 in the colours of one of our pairs.
+  void assume_default_pair(int pair);
+  // False where curses cannot set colours back to pair 0 (no op or oc in terminfo).
+  bool default_pair_possible() const { return default_pair_possible_; }
+
   ColorScheme scheme() const { return scheme_; }
   int color_pairs() const { return color_pairs_; }
   bool cursor_shape_supported() const { return cursor_shape_supported_; }
@@ -257,6 +274,7 @@ class TerminalSession {
   std::string saved_ctype_;  // LC_CTYPE before we asked for UTF-8
   ColorScheme scheme_ = ColorScheme::monochrome;
   int color_pairs_ = 0;
+  bool default_pair_possible_ = false;
   bool cursor_shape_supported_ = false;
   bool cursor_shape_changed_ = false;  // the terminal's own shape needs restoring
 };
@@ -331,11 +349,11 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
 
 void TerminalSession::set_up_colors() {
   if (!has_colors() || start_color() != OK) return;
-  // Every cell of the screen has a pair of its own; pair 0 keeps the
-  // terminal's colours, so curses need not set white on black after each update.
-  use_default_colors();
   scheme_ = choose_color_scheme(COLORS, COLOR_PAIRS);
   color_pairs_ = COLOR_PAIRS;
+  default_pair_possible_ =
+      scheme_ != ColorScheme::monochrome &&
+      (string_capability("op") != nullptr || string_capability("oc") != nullptr);
   const int colors = scheme_ == ColorScheme::sixteen ? 16 : scheme_ == ColorScheme::eight ? 8 : 0;
   for (int background = 0; background < colors; ++background) {
     for (int text = 0; text < colors; ++text) {
@@ -346,6 +364,13 @@ void TerminalSession::set_up_colors() {
       }
     }
   }
+}
+
+void TerminalSession::assume_default_pair(int pair) {
+  const int colors = scheme_ == ColorScheme::sixteen ? 16 : 8;
+  const int text = (pair - 1) % colors;
+  const int background = (pair - 1) / colors;
+  assume_default_colors(ansi_from_bios(text), ansi_from_bios(background));
 }
 
 void TerminalSession::build_reset_string() {
@@ -432,6 +457,17 @@ void TerminalBackend::present(const VideoMemory& video) {
 }
 
 void TerminalBackend::draw() {
+  const int default_pair =
+      session_->default_pair_possible()
+          ? choose_default_pair(video_, session_->scheme(), session_->color_pairs(), default_pair_)
+          : 0;
+  if (default_pair != default_pair_) {
+    // Cells curses holds in pair 0 change colour with it: repaint them all.
+    session_->assume_default_pair(default_pair);
+    default_pair_ = default_pair;
+    clearok(curscr, TRUE);
+    drawn_ = false;
+  }
   if (!drawn_) werase(stdscr);
   std::array<cchar_t, screen_columns> line{};
   for (int row = 0; row < screen_rows; ++row) {
@@ -448,7 +484,8 @@ void TerminalBackend::draw() {
                                L'\0'};
       const attr_t attributes =
           (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
-      setcchar(&line[column], text, attributes, static_cast<short>(style.pair), nullptr);
+      const int pair = style.pair == default_pair_ ? 0 : style.pair;
+      setcchar(&line[column], text, attributes, static_cast<short>(pair), nullptr);
     }
     // mvadd_wchnstr neither wraps nor moves the cursor, so the bottom-right
     // cell is stored like any other; curses then writes it without scrolling

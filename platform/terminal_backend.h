@@ -45,6 +45,13 @@ struct CellStyle {
 
 CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs);
 
+// The colour pair drawn as curses' pair 0: the one most cells of the screen
+// use, normally the work area's. An update in pair 0 costs the terminal no
+// colour change, and curses ends every update in pair 0, so a typed character
+// is one byte. `current` (0 for none yet) stays unless another pair covers
+// more than twice as many cells, since a change repaints the whole screen.
+int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_pairs, int current);
+
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
 
@@ -87,6 +94,7 @@ class TerminalBackend final : public Backend {
   VideoMemory video_;       // the last video memory presented
   bool presented_ = false;  // video_ holds one
   VideoMemory shown_;       // what the curses screen holds
+  int default_pair_ = 0;    // our colour pair that curses draws as its pair 0; 0 for none
   bool drawn_ = false;      // shown_ is on the terminal (not the size note)
   CursorShape cursor_shape_ = CursorShape::unknown;
   std::optional<bool> cursor_visible_;               // unknown until first set

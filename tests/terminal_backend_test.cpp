@@ -414,6 +414,43 @@ TEST(terminal_colors, every_attribute_has_a_pair_the_terminal_offers) {
   }
 }
 
+// A screen of `work` cells with `others` cells of another attribute at its start.
+VideoMemory screen_of(std::uint8_t work, std::uint8_t other, int others) {
+  VideoMemory video;
+  for (Cell& cell : video.cells) cell = Cell{'.', work};
+  for (int i = 0; i < others; ++i) video.cells[i].attr = other;
+  return video;
+}
+
+TEST(terminal_colors, default_pair_is_the_one_most_cells_use_and_changes_reluctantly) {
+  constexpr int pair_1f = 1 + 15 + 16 * 1;
+  constexpr int pair_07 = 1 + 7;
+  struct Row {
+    const char* what;
+    VideoMemory video;
+    ColorScheme scheme;
+    int current;
+    int expected;
+  };
+  const Row rows[] = {
+      {"first frame", screen_of(0x1F, 0x70, 400), ColorScheme::sixteen, 0, pair_1f},
+      {"log-in to user colours", screen_of(0x1F, 0x07, 100), ColorScheme::sixteen, pair_07,
+       pair_1f},
+      {"a large box keeps the work colours", screen_of(0x1F, 0x70, 1300), ColorScheme::sixteen,
+       pair_1f, pair_1f},
+      {"a clear screen in other colours", screen_of(0x07, 0x1F, 80), ColorScheme::sixteen, pair_1f,
+       pair_07},
+      // Bright white on blue is bold white on blue: the pair of 17 and 1F is one.
+      {"eight colours", screen_of(0x1F, 0x17, 1500), ColorScheme::eight, 0, 1 + 7 + 8},
+      {"monochrome has no pairs", screen_of(0x1F, 0x70, 0), ColorScheme::monochrome, 0, 0},
+  };
+  for (const Row& row : rows) {
+    const int pairs = row.scheme == ColorScheme::sixteen ? 256 : 64;
+    EXPECT_EQ(choose_default_pair(row.video, row.scheme, pairs, row.current), row.expected)
+        << row.what;
+  }
+}
+
 TEST(terminal_cursor, shape_only_where_the_terminal_takes_decscusr) {
   EXPECT_TRUE(supports_cursor_shape(true, "foot"));
   EXPECT_TRUE(supports_cursor_shape(false, "xterm-256color"));
