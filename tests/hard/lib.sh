@@ -48,3 +48,23 @@ new_office() {
   mkdir -p "$1"
   cp -r "$source/demo/." "$1/"
 }
+
+# The system calls of the save in a trace of the driver (strace -o, one
+# process): one line "NAME N" for each, N counting the calls of NAME from the
+# start of the trace, as strace's when= does.
+save_calls() {
+  awk '{ name = $0; sub(/\(.*/, "", name); seen[name]++ }
+       /"save-driver: save begins"/ { inside = 1; next }
+       /"save-driver: save ends"/ { exit }
+       inside { print name, seen[name] }' "$1"
+}
+
+# Traces one save by the driver (arguments as for save_driver) into FILE.
+trace_save() {
+  trace_file=$1
+  shift
+  strace -qq -o "$trace_file" "$driver" "$@" >/dev/null
+}
+
+# The bytes, mode, owner and group of a file, to tell versions apart.
+file_state() { stat -c '%a %u %g' "$1"; }
