@@ -4,12 +4,13 @@
 # the user setup on the same scratch office (type DEM for the sample user),
 # `make check-hard` the reliability checks of tests/hard/ in full,
 # `make bench` measures both programs in a terminal beside dialog, whiptail and
-# a minimal ncursesw program.
+# a minimal ncursesw program, `make install`, `make package` and `make screens`
+# install, package and draw the pictures of the screens.
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test check-hard bench demo demo-user clean
+.PHONY: all build build-sanitizers test check-hard bench demo demo-user install package screens clean
 
 all: build
 
@@ -40,6 +41,15 @@ demo-user: build
 	rm -rf demo-run
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekuser /DEM DM
+
+# `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an install; both are optional.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+# The Debian package, in build/package/.
+package: build
+	cd build && cpack -G DEB
 
 # The pictures of the screens in docs/screens, drawn anew from the sample office.
 screens: build

@@ -1,0 +1,64 @@
+#!/bin/sh
+# The Debian package as an operator gets it: built with `make package`,
+# installed with apt, vekinstl run from PATH in tmux on a scratch copy of the
+# sample office it ships, and removed again. Needs root, or sudo.
+set -eu
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+package=vek-setup
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+remove_package() {
+  if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y --purge "$package" >/dev/null
+  fi
+}
+
+cd "$source_dir"
+make package
+deb=$(ls build/package/"$package"_*.deb)
+
+# An earlier run's package of the same version would hide this build.
+remove_package
+trap 'remove_package' EXIT
+as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "./$deb"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+[ "$(command -v vekinstl)" = /usr/bin/vekinstl ] || fail "vekinstl is not on PATH in /usr/bin"
+[ "$(readlink /usr/bin/VEKINSTL)" = vekinstl ] || fail "VEKINSTL does not link to vekinstl"
+[ "$(readlink /usr/bin/VEKUSER)" = vekuser ] || fail "VEKUSER does not link to vekuser"
+[ -f /usr/share/man/man1/vekinstl.1 ] && [ -f /usr/share/man/man1/vekuser.1 ] ||
+  fail "the manual pages are not installed"
+sample=/usr/share/doc/$package/sample-office
+vekinstl --check DM >/dev/null 2>&1 && fail "--check found a key file in the current folder"
+
+# The shared end-to-end helpers, on the installed program and a scratch office.
+set -- "$(command -v vekinstl)" "$source_dir"
+. "$source_dir/tests/e2e/lib.sh"
+trap 'e2e_stop; rm -rf "$e2e_scratch"; remove_package' EXIT
+office=$(mktemp -d "$e2e_scratch/office.XXXXXX")
+cp -r "$sample/." "$office"
+(cd "$office" && vekinstl --check DM) || fail "the shipped sample office does not check clean"
+
+e2e_start "$office" vekinstl /DEM DM
+e2e_wait_for "Screen #1 of 8"
+e2e_keys Escape
+e2e_wait_for "Save Ammendments of Key File Y/N"
+e2e_keys n
+e2e_wait_for "Print Instalation Details Y/N"
+e2e_keys n
+e2e_wait_for "Exit Instalation of Application Y/N"
+e2e_keys y
+e2e_wait_for "[exit 0]"
+e2e_stop
+
+remove_package
+trap 'rm -rf "$e2e_scratch"' EXIT
+[ ! -e /usr/bin/vekinstl ] && [ ! -e /usr/bin/VEKINSTL ] || fail "the package left its programs"
+echo "package: ok"
