@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/program_runner.h"
+
 namespace console {
 
 namespace {
@@ -57,6 +59,12 @@ int run_option_form(const std::vector<std::string>& arguments, const CommandLine
     return refuse(program, err, option + " takes no arguments");
   }
   return refuse(program, err, "unknown option " + quoted_bytes(option));
+}
+
+int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
+                     bool needs_terminal, const std::function<int()>& interactive) {
+  if (is_option_form(arguments)) return run_option_form(arguments, program, stdout, stderr);
+  return platform::run_program(program.name, needs_terminal, interactive);
 }
 
 }  // namespace console

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,11 @@ bool is_option_form(const std::vector<std::string>& arguments);
 // Runs the option form, writing to out and err; returns the exit status.
 int run_option_form(const std::vector<std::string>& arguments, const CommandLineProgram& program,
                     std::FILE* out, std::FILE* err);
+
+// The whole program: the option form on standard output and standard error,
+// or else the interactive body, run on the terminal when it needs one.
+// Returns the exit status.
+int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
+                     bool needs_terminal, const std::function<int()>& interactive);
 
 }  // namespace console

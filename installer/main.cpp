@@ -1,12 +1,10 @@
 // vekinstl: configures one application of the office through its key file.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/command_line.h"
 #include "installer/check.h"
 #include "installer/installer.h"
-#include "platform/program_runner.h"
 
 namespace {
 
@@ -35,9 +33,6 @@ constexpr console::CommandLineProgram program = {"vekinstl", help_text, "AA",
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (console::is_option_form(arguments)) {
-    return console::run_option_form(arguments, program, stdout, stderr);
-  }
-  return platform::run_program("vekinstl", installer::needs_terminal(arguments),
-                               [&arguments] { return installer::run_installer(arguments); });
+  return console::run_command_line(arguments, program, installer::needs_terminal(arguments),
+                                   [&arguments] { return installer::run_installer(arguments); });
 }

@@ -1,10 +1,8 @@
 // vekuser: creates and edits the office's user files, one user after another.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "console/command_line.h"
-#include "platform/program_runner.h"
 #include "usersetup/check.h"
 #include "usersetup/user_setup.h"
 
@@ -35,9 +33,6 @@ constexpr console::CommandLineProgram program = {"vekuser", help_text, "UUU",
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  if (console::is_option_form(arguments)) {
-    return console::run_option_form(arguments, program, stdout, stderr);
-  }
-  return platform::run_program("vekuser", usersetup::needs_terminal(arguments),
-                               [&arguments] { return usersetup::run_user_setup(arguments); });
+  return console::run_command_line(arguments, program, usersetup::needs_terminal(arguments),
+                                   [&arguments] { return usersetup::run_user_setup(arguments); });
 }
