@@ -1,0 +1,289 @@
+// The colours a terminal really shows: the real programs run in a
+// pseudo-terminal whose output drives an independent emulator (libvterm), and
+// every cell's colours are compared with the attributes of the reviewed golden
+// screens. This sees what a screen capture of tmux cannot: the background of
+// cells that curses cleared rather than wrote.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/terminal_backend.h"
+
+namespace {
+
+using platform::ColorScheme;
+
+// The attribute of each cell of a golden screen, row by row.
+std::vector<std::vector<int>> golden_attributes(const std::string& name) {
+  std::ifstream in(std::string{TEST_SOURCE_DIR} + "/golden/" + name + ".screen");
+  std::string line;
+  for (int skip = 0; skip < 26; ++skip) std::getline(in, line);
+  std::getline(in, line);
+  std::map<char, int> legend;
+  std::istringstream entries(line.substr(line.find("attributes") + 10));
+  std::string entry;
+  while (entries >> entry) legend[entry[0]] = std::stoi(entry.substr(2), nullptr, 16);
+  std::vector<std::vector<int>> rows;
+  while (std::getline(in, line) && rows.size() < 25) {
+    std::vector<int> row;
+    for (std::size_t column = 1; column + 1 < line.size(); ++column) {
+      row.push_back(legend[line[column]]);
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The emulator's view of one cell in the terms of the colour schemes.
+struct Seen {
+  int foreground = -1;  // colour index, -1 for the terminal's default
+  int background = -1;
+  bool bold = false;
+  bool reverse = false;
+  bool blank = false;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::string describe(const Seen& seen) {
+  std::ostringstream out;
+  out << "fg " << seen.foreground << " bg " << seen.background << (seen.bold ? " bold" : "")
+      << (seen.reverse ? " reverse" : "");
+  return out.str();
+}
+
+// What a cell of the attribute must look like. The text colour of a blank is
+// not seen, so it is not compared.
+Seen expected_look(int attr, ColorScheme scheme, bool blank) {
+  const int foreground = attr & 15;
+  const int background = attr >> 4;
+  Seen seen;
+  seen.blank = blank || foreground == background;
+  switch (scheme) {
+    case ColorScheme::sixteen:
+      seen.foreground = platform::ansi_from_bios(foreground);
+      seen.background = platform::ansi_from_bios(background);
+      break;
+    case ColorScheme::eight:
+      seen.foreground = platform::ansi_from_bios(foreground & 7);
+      seen.background = platform::ansi_from_bios(background & 7);
+      seen.bold = (foreground & 8) != 0;
+      break;
+    case ColorScheme::monochrome:
+      seen.bold = (foreground & 8) != 0;
+      seen.reverse = background != 0;
+      break;
+  }
+  return seen;
+}
+
+int color_index(const VTermColor& color) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&color) || VTERM_COLOR_IS_DEFAULT_BG(&color)) return -1;
+  if (VTERM_COLOR_IS_INDEXED(&color)) return color.indexed.idx;
+  return -2;  // a direct colour, which the programs never send
+}
+
+// A program in a pseudo-terminal of 80x25 and the emulator that reads it.
+class EmulatedTerminal {
+ public:
+  EmulatedTerminal(const std::string& term, const std::string& office,
+                   const std::vector<std::string>& argv)
+      : vterm_(vterm_new(25, 80)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_reset(screen_, 1);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    child_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (child_ == 0) {
+      if (chdir(office.c_str()) != 0) _exit(126);
+      setenv("TERM", term.c_str(), 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      std::vector<char*> args;
+      for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~EmulatedTerminal() {
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+    vterm_free(vterm_);
+  }
+  EmulatedTerminal(const EmulatedTerminal&) = delete;
+  EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  // Reads the terminal until the text is on its screen.
+  void wait_for_text(const std::string& text) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen_text().find(text) == std::string::npos) {
+      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no '" << text << "' on the screen";
+      read_output(20);
+    }
+  }
+
+  // Reads the terminal until every cell looks as the golden screen's
+  // attributes say; the differences left after five seconds fail the test.
+  void expect_colors(const std::string& golden, ColorScheme scheme) {
+    const auto attributes = golden_attributes(golden);
+    ASSERT_EQ(attributes.size(), 25u) << golden;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::vector<std::string> differences;
+    do {
+      read_output(20);
+      differences.clear();
+      for (int row = 0; row < 25; ++row) {
+        for (int column = 0; column < 80; ++column) {
+          const Seen seen = look_at(row, column);
+          const Seen expected = expected_look(attributes[row][column], scheme, seen.blank);
+          if (!same_look(seen, expected) && differences.size() < 10) {
+            differences.push_back("row " + std::to_string(row + 1) + " column " +
+                                  std::to_string(column + 1) + ": " + describe(seen) +
+                                  ", expected " + describe(expected));
+          }
+        }
+      }
+    } while (!differences.empty() && std::chrono::steady_clock::now() < give_up);
+    for (const std::string& difference : differences) ADD_FAILURE() << golden << ": " << difference;
+  }
+
+ private:
+  void read_output(int wait_ms) {
+    pollfd fd{master_, POLLIN, 0};
+    while (poll(&fd, 1, wait_ms) > 0) {
+      char buffer[8192];
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return;
+      vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+      wait_ms = 0;
+    }
+  }
+
+  // The screen's ASCII characters, rows one after another; others as '?'.
+  std::string screen_text() const {
+    std::string text;
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        const std::uint32_t c = cell.chars[0];
+        text += c == 0 ? ' ' : c < 0x80 ? static_cast<char>(c) : '?';
+      }
+    }
+    return text;
+  }
+
+  Seen look_at(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+    Seen seen;
+    seen.foreground = color_index(cell.fg);
+    seen.background = color_index(cell.bg);
+    seen.bold = cell.attrs.bold != 0;
+    seen.reverse = cell.attrs.reverse != 0;
+    seen.blank = cell.chars[0] == 0 || cell.chars[0] == U' ' || cell.chars[0] == 0xA0;
+    return seen;
+  }
+
+  static bool same_look(const Seen& seen, const Seen& expected) {
+    if (seen.background != expected.background || seen.reverse != expected.reverse) return false;
+    return expected.blank || (seen.foreground == expected.foreground && seen.bold == expected.bold);
+  }
+
+  VTerm* vterm_;
+  VTermScreen* screen_ = nullptr;
+  pid_t child_ = -1;
+  int master_ = -1;
+};
+
+// A scratch copy of the sample office, removed with the fixture.
+class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    office_ = std::filesystem::temp_directory_path() /
+              ("vek-colors-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::copy(std::string{SOURCE_DIR} + "/demo", office_,
+                          std::filesystem::copy_options::recursive);
+  }
+  void TearDown() override { std::filesystem::remove_all(office_); }
+
+  ColorScheme scheme() const {
+    const std::string term = GetParam();
+    return term == "xterm-256color" ? ColorScheme::sixteen
+           : term == "xterm"        ? ColorScheme::eight
+                                    : ColorScheme::monochrome;
+  }
+
+  std::filesystem::path office_;
+  static inline int counter_ = 0;
+};
+
+const std::string pgdn = "\x1b[6~";
+
+TEST_P(TerminalColorsTest, installer_log_in_then_every_screen_in_the_users_colours) {
+  EmulatedTerminal terminal(GetParam(), office_, {VEKINSTL_BINARY, "DEM", "DM"});
+  terminal.expect_colors("installer_log_in", scheme());
+  // Each key after the screen it answers: a field drops a key typed ahead of it.
+  terminal.type("DEM");
+  terminal.wait_for_text("Enter  Application     Code");
+  terminal.type("DM\r");
+  for (int screen = 1; screen <= 8; ++screen) {
+    if (screen > 1) terminal.type(pgdn);
+    terminal.wait_for_text("Screen #" + std::to_string(screen) + " of 8");
+    terminal.expect_colors("installer_screen_" + std::to_string(screen), scheme());
+  }
+  // Back on the first screen, the field that F2 empties is drawn in the same
+  // colours: the cleared cells are dots of the field, not the terminal's.
+  for (int screen = 7; screen >= 1; --screen) {
+    terminal.type("\x1b[5~");
+    terminal.wait_for_text("Screen #" + std::to_string(screen) + " of 8");
+  }
+  terminal.type("\x1bOQ");
+  terminal.wait_for_text("User  Name         :.......");
+  terminal.expect_colors("installer_screen_1", scheme());
+}
+
+TEST_P(TerminalColorsTest, user_setup_recoloured_when_a_user_is_chosen) {
+  EmulatedTerminal terminal(GetParam(), office_, {VEKUSER_BINARY, "/x", "y"});
+  terminal.expect_colors("user_screen_1", scheme());
+  terminal.type("DEM");
+  terminal.wait_for_text("Demonstration User");
+  terminal.expect_colors("user_screen_1_read", scheme());
+  terminal.type(pgdn);
+  terminal.expect_colors("user_screen_2_read", scheme());
+}
+
+// Sixteen colours, the eight-colour fallback and monochrome.
+INSTANTIATE_TEST_SUITE_P(terminals, TerminalColorsTest,
+                         ::testing::Values("xterm-256color", "xterm", "vt220"),
+                         [](const auto& terminal) {
+                           std::string name = terminal.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
