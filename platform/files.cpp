@@ -239,7 +239,7 @@ bool is_temporary_name(std::string_view entry, const std::string& base) {
 // Removes the temporary files that crashed saves of this file left. The
 // caller holds the file's lock, so no running save of the file has one but
 // a creation racing with it, which holds a lock on its temporary file.
-void remove_stale_temporaries(const std::string& path) {
+void remove_stale_temporaries(const std::string& path, const struct stat& file) {
   const std::string base = base_of(path);
   const std::string folder = folder_of(path);
   DIR* dir = ::opendir(folder.c_str());
@@ -251,7 +251,12 @@ void remove_stale_temporaries(const std::string& path) {
   ::closedir(dir);
   for (const std::string& name : stale) {
     const OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // its save runs
+    struct stat info {};
+    // A second name of the file itself, kept by a save that crashed: the
+    // file's lock that the caller holds makes it look busy, but no save uses it.
+    const bool old_file = fd.valid() && ::fstat(fd.get(), &info) == 0 && same_file(info, file);
+    if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+      continue;  // its save runs
     ::unlink(name.c_str());
   }
 }
@@ -261,21 +266,49 @@ struct Temporary {
   OwnedDescriptor fd;
 };
 
+// A fresh temporary name beside the file.
+class TemporaryNames {
+ public:
+  explicit TemporaryNames(const std::string& path) : path_(path) {}
+  std::string next() {
+    std::string tag(temporary_tag_length, ' ');
+    for (char& c : tag) c = temporary_letters[pick_(entropy_)];
+    return beside(path_, "." + base_of(path_) + "." + tag + ".new");
+  }
+
+ private:
+  const std::string& path_;
+  std::random_device entropy_;
+  std::uniform_int_distribution<std::size_t> pick_{0, temporary_letters.size() - 1};
+};
+
+constexpr int temporary_attempts = 100;
+
 // A temporary file of this save's own, created exclusively and locked, so
 // that no other save ever takes it for stale.
 std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
-  std::random_device entropy;
-  std::uniform_int_distribution<std::size_t> pick(0, temporary_letters.size() - 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string tag(temporary_tag_length, ' ');
-    for (char& c : tag) c = temporary_letters[pick(entropy)];
-    Temporary temporary{beside(path, "." + base_of(path) + "." + tag + ".new"), OwnedDescriptor{}};
+  TemporaryNames names(path);
+  for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+    Temporary temporary{names.next(), OwnedDescriptor{}};
     temporary.fd.reset(files_state.calls.open(
         temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (temporary.fd.valid()) {
       ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
       return temporary;
     }
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A second name for the old file, under a temporary name, so that it can be
+// put back; the caller's lock on the file keeps other saves from taking the
+// name for stale. Nothing where the file system has no hard links.
+std::optional<std::string> keep_old_file(const std::string& path) {
+  TemporaryNames names(path);
+  for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
+    std::string name = names.next();
+    if (::link(path.c_str(), name.c_str()) == 0) return name;
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
@@ -408,7 +441,9 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
     return ReplaceResult::changed;
   }
   if (had_file) {
-    remove_stale_temporaries(*target);
+    remove_stale_temporaries(*target, existing.file->info);
+    // A crashed save may have left a second name of the file among them.
+    ::fstat(existing.file->lock.get(), &existing.file->info);
     // A rename would part the file from its other names.
     if (existing.file->info.st_nlink > 1)
       return write_in_place(*target, existing.file->info, bytes, written);
@@ -436,9 +471,17 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   // stays until the rename is done.
   const bool closed = files_state.calls.close(temporary->fd.release()) == 0;
   ok = ok && closed;
+  // Until the folder is synced, the rename may or may not last; should the
+  // sync fail, the old file goes back, as every failed save leaves it.
+  const std::optional<std::string> old_file =
+      ok && had_file ? keep_old_file(*target) : std::nullopt;
+  const auto drop_old_file = [&old_file] {
+    if (old_file) ::unlink(old_file->c_str());
+  };
   if (ok && files_state.calls.rename(temporary->path.c_str(), target->c_str()) != 0) {
     const int rename_error = errno;
     ::unlink(temporary->path.c_str());
+    drop_old_file();
     // A sticky folder lets only the file's owner replace it; writing in place
     // needs no more than the file's own write permission.
     if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
@@ -452,7 +495,12 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   }
   // The file's lock is still held: nobody else has saved it since the rename.
   written = file_version(*target);
-  return sync_folder(*target) ? ReplaceResult::replaced : ReplaceResult::write_failed;
+  if (!sync_folder(*target)) {
+    if (old_file) ::rename(old_file->c_str(), target->c_str());
+    return ReplaceResult::write_failed;
+  }
+  drop_old_file();
+  return ReplaceResult::replaced;
 }
 
 }  // namespace

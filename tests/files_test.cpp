@@ -311,13 +311,30 @@ TEST_F(FilesTest, a_failed_save_in_place_is_reported) {
   }
 }
 
-TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported) {
+// The rename is undone: a save reported failed leaves the old file.
+TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported_and_puts_the_old_file_back) {
   folder.write("key.AB", "old");
+  const ino_t inode = info_of("key.AB").st_ino;
   platform::files_state.calls.fsync_folder = [](int) {
     errno = EIO;
     return -1;
   };
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::write_failed);
+  EXPECT_EQ(folder.read("key.AB"), "old");
+  EXPECT_EQ(info_of("key.AB").st_ino, inode);
+  EXPECT_EQ(info_of("key.AB").st_nlink, 1u);
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+// A save killed before it dropped its second name of the old file leaves a
+// link that the next save removes before it decides how to write.
+TEST_F(FilesTest, a_second_name_left_by_a_crashed_save_does_not_make_the_next_save_in_place) {
+  folder.write("key.AB", "old");
+  const ino_t inode = info_of("key.AB").st_ino;
+  ASSERT_EQ(::link("key.AB", ".key.AB.x1Y2z3.new"), 0);
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+  EXPECT_NE(info_of("key.AB").st_ino, inode);
+  EXPECT_TRUE(temporaries_in(".").empty());
 }
 
 TEST_F(FilesTest, a_file_size_limit_fails_the_write_instead_of_ending_the_program) {
