@@ -21,9 +21,9 @@
 //
 // Each session prints one line:
 //   result=saved|failed|declined|unfinished told=yes|no asked=yes|no
-//   kept=yes|no injected=yes|no read=TEXT wrote=TEXT [shape=ok|bad line=TEXT]
-// kept: the edited text is still in the form after the save; shape and line
-// (with --turn): the file right after the session, still holding the turn.
+//   kept=yes|no injected=yes|no read=TEXT wrote=TEXT shape=ok|bad line=TEXT
+// kept: the edited text is still in the form after the save; shape and line:
+// the file right after the session (with --turn, still holding the turn).
 // One session exits 0 saved, 1 failed, 2 declined, 3 unfinished; with
 // --repeat the exit status is 3 when any session was unfinished, else 0.
 // Around the save it looks up the names "save-driver: save begins" and
@@ -308,7 +308,7 @@ int run_session() {
               session.told ? "yes" : "no", session.asked ? "yes" : "no",
               kept_in_form() ? "yes" : "no", driver.injected ? "yes" : "no", session.read.c_str(),
               session.wrote.c_str());
-  if (!driver.options.turn.empty()) std::printf("%s", describe_file().c_str());
+  std::printf("%s", describe_file().c_str());
   if (!session.unexpected.empty()) std::printf(" screen=%s", session.unexpected.c_str());
   std::printf("\n");
   std::fflush(stdout);
