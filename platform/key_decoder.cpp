@@ -361,8 +361,19 @@ std::span<const KeySequence> key_sequences() {
   return key_sequence_table;
 }
 
-Decoded decode_key(std::string_view pending, bool quiet) {
+Decoded decode_key(std::string_view pending, bool quiet,
+                   std::span<const TerminalKey> terminal_keys) {
   if (pending.empty()) return wait_for_more;
+  const TerminalKey* longest = nullptr;
+  bool longer_key_possible = false;
+  for (const TerminalKey& key : terminal_keys) {
+    if (pending.starts_with(key.bytes) && (!longest || key.bytes.size() > longest->bytes.size())) {
+      longest = &key;
+    }
+    longer_key_possible = longer_key_possible || std::string_view{key.bytes}.starts_with(pending);
+  }
+  if (longest) return Decoded{Match::complete, longest->key, longest->bytes.size()};
+  if (longer_key_possible && !quiet) return wait_for_more;
   const auto first = static_cast<unsigned char>(pending[0]);
   if (first == esc) return decode_escape(pending, quiet);
   if (first < 0x80) return Decoded{Match::complete, key_of_ascii(first), 1};

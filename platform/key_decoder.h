@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/keys.h"
@@ -22,10 +23,19 @@ struct Decoded {
   std::size_t length = 0;
 };
 
+// A key string the terminal's own description (terminfo) gives, such as kf1.
+struct TerminalKey {
+  std::string bytes;  // starts with ESC
+  KeyCode key;
+};
+
 // `quiet` says that no byte has come for the Esc delay: a lone ESC is then the
 // Esc key, and a sequence cut short is given up. Never partial when quiet,
-// unless `pending` is empty.
-Decoded decode_key(std::string_view pending, bool quiet);
+// unless `pending` is empty. The terminal's own key strings come before the
+// built-in rules, which still give what terminfo does not describe: Alt as an
+// ESC prefix and the modifier forms.
+Decoded decode_key(std::string_view pending, bool quiet,
+                   std::span<const TerminalKey> terminal_keys = {});
 
 // Modifier bits of a sequence, as xterm numbers them (its parameter minus one).
 inline constexpr unsigned modifier_shift = 1;

@@ -25,6 +25,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminfo.h"
 
 namespace platform {
 
@@ -224,6 +225,32 @@ void append_capability(std::string& out, const char* name) {
   }
 }
 
+// The terminfo key capabilities read, and the PC key of each.
+struct TerminfoKeyName {
+  const char* capability;
+  KeyCode key;
+};
+constexpr TerminfoKeyName terminfo_key_names[] = {
+    {"kf1", key_f1},         {"kf2", key_f1 + 1}, {"kf3", key_f1 + 2}, {"kf4", key_f1 + 3},
+    {"kf5", key_f1 + 4},     {"kf6", key_f1 + 5}, {"kf7", key_f1 + 6}, {"kf8", key_f1 + 7},
+    {"kf9", key_f1 + 8},     {"kf10", key_f10},   {"khome", key_home}, {"kend", key_end},
+    {"kpp", key_pgup},       {"knp", key_pgdn},   {"kich1", key_ins},  {"kdch1", key_del},
+    {"kcbt", key_shift_tab}, {"kcuu1", key_up},   {"kcud1", key_down}, {"kcuf1", key_right},
+    {"kcub1", key_left},
+};
+
+// The key strings of the terminal curses has current.
+std::vector<TerminalKey> keys_of_current_terminal() {
+  std::vector<TerminalKey> keys;
+  for (const TerminfoKeyName& name : terminfo_key_names) {
+    const char* value = string_capability(name.capability);
+    if (value != nullptr && value[0] == '\x1b' && value[1] != '\0') {
+      keys.push_back({value, name.key});
+    }
+  }
+  return keys;
+}
+
 bool locale_is_utf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0);
@@ -240,6 +267,12 @@ Input closed(int status) {
 }
 
 }  // namespace
+
+std::vector<TerminalKey> read_terminfo_keys(const std::string& term) {
+  std::vector<TerminalKey> keys;
+  with_terminal_description(term, [&keys] { keys = keys_of_current_terminal(); });
+  return keys;
+}
 
 // Everything from newterm to endwin: the curses screen, the terminal modes, the
 // signal handlers, the colour pairs and the locale. Closing is idempotent.
@@ -263,6 +296,7 @@ class TerminalSession {
   ColorScheme scheme() const { return scheme_; }
   int color_pairs() const { return color_pairs_; }
   bool cursor_shape_supported() const { return cursor_shape_supported_; }
+  std::span<const TerminalKey> keys() const { return keys_; }
 
  private:
   TerminalSession() = default;
@@ -275,6 +309,7 @@ class TerminalSession {
   ColorScheme scheme_ = ColorScheme::monochrome;
   int color_pairs_ = 0;
   bool default_pair_possible_ = false;
+  std::vector<TerminalKey> keys_;  // the terminal's own key strings
   bool cursor_shape_supported_ = false;
   bool cursor_shape_changed_ = false;  // the terminal's own shape needs restoring
 };
@@ -340,6 +375,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
     def_prog_mode();
   }
   session->set_up_colors();
+  session->keys_ = keys_of_current_terminal();
   session->cursor_shape_supported_ =
       supports_cursor_shape(string_capability("Ss") != nullptr, term);
   session->build_reset_string();
@@ -611,7 +647,7 @@ bool TerminalBackend::input_is_quiet() const {
 // it are dropped, each with a bell; a partial sequence waits for its end.
 void TerminalBackend::drop_keys_behind_note() {
   for (;;) {
-    const Decoded decoded = decode_key(pending_, input_is_quiet());
+    const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());
     if (decoded.match == Match::partial) return;
     pending_.erase(0, decoded.length);
     if (decoded.match == Match::complete) ring_bell();
@@ -628,7 +664,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
     if (!fits()) drop_keys_behind_note();
     bool waiting_for_more = false;
     if (!pending_.empty()) {
-      const Decoded decoded = decode_key(pending_, input_is_quiet());
+      const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());
       if (decoded.match != Match::partial) {
         pending_.erase(0, decoded.length);
         if (decoded.match == Match::complete) return Input{Input::Kind::key, decoded.key, 0};

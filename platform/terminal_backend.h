@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "platform/backend.h"
+#include "platform/key_decoder.h"
 
 namespace platform {
 
@@ -54,6 +57,12 @@ int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_
 
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
+
+// The key strings terminfo gives for the terminal type: function keys, the
+// editing keys, back-tab and the cursor keys. Only those that begin with ESC:
+// a single byte such as DEL keeps its built-in meaning (Backspace), whatever
+// a description calls it. Empty for a type terminfo does not know.
+std::vector<TerminalKey> read_terminfo_keys(const std::string& term);
 
 class TerminalSession;
 

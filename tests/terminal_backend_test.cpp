@@ -295,6 +295,71 @@ TEST(key_decoder, decodes_a_stream_key_by_key) {
   EXPECT_EQ(decode_stream("\x1b,\x1b\r\x1b\x7f\n\r"), (std::vector<KeyCode>{10, key_enter}));
 }
 
+// Key strings as the terminal types' terminfo descriptions give them, decoded
+// with those descriptions. The last groups are terminals whose keys the built-in
+// table does not know, and forms that terminfo does not describe.
+TEST(key_decoder, keys_of_terminfo_descriptions) {
+  struct Row {
+    const char* term;
+    std::string_view bytes;
+    KeyCode key;
+  };
+  const Row rows[] = {
+      {"xterm-256color", "\x1bOH", key_home},
+      {"xterm-256color", "\x1bOF", key_end},
+      {"xterm-256color", "\x1bOP", key_f1},
+      {"xterm", "\x1b[21~", key_f10},
+      {"screen-256color", "\x1b[1~", key_home},
+      {"screen-256color", "\x1b[4~", key_end},
+      {"tmux-256color", "\x1b[1~", key_home},
+      {"tmux-256color", "\x1b[Z", key_shift_tab},
+      {"rxvt-unicode", "\x1b[7~", key_home},
+      {"rxvt-unicode", "\x1b[8~", key_end},
+      {"rxvt-unicode", "\x1b[11~", key_f1},
+      {"vt220", "\x1b[2~", key_ins},
+      {"linux", "\x1b[[A", key_f1},
+      // linux: back-tab is ESC Tab, which the table drops as Alt-Tab.
+      {"linux", "\x1b\t", key_shift_tab},
+      {"vt52",
+       "\x1b"
+       "A",
+       key_up},
+      {"vt52", "\x1bP", key_f1},
+      {"cons25", "\x1b[M", key_f1},
+      {"cons25", "\x1b[I", key_pgup},
+      {"cons25", "\x1b[G", key_pgdn},
+      {"cons25", "\x1b[L", key_ins},
+      {"sun", "\x1b[224z", key_f1},
+      {"sun", "\x1b[233z", key_f10},
+      {"sun", "\x1b[222z", key_pgdn},
+      // cons25 and sun call DEL their Delete key; it stays Backspace.
+      {"cons25", "\x7f", key_backspace},
+      {"sun", "\x7f", key_backspace},
+      {"vt52", "\x1bx", alt_letter('x')},
+      {"xterm-256color", "\x1b[1;5D", pc_code(0x73)},
+      {"sun", "\x1b[6;2~", key_pgdn},
+  };
+  std::map<std::string, std::vector<TerminalKey>> keys;
+  for (const Row& row : rows) {
+    if (!keys.contains(row.term)) {
+      keys[row.term] = read_terminfo_keys(row.term);
+      ASSERT_FALSE(keys[row.term].empty()) << "terminfo does not know " << row.term;
+    }
+    SCOPED_TRACE(std::string{row.term} + ": " + printable(row.bytes));
+    const Decoded decoded = decode_key(row.bytes, false, keys[row.term]);
+    EXPECT_EQ(decoded.match, Match::complete);
+    EXPECT_EQ(decoded.key, row.key);
+    EXPECT_EQ(decoded.length, row.bytes.size());
+  }
+}
+
+TEST(key_decoder, a_terminfo_key_cut_short_waits_and_is_given_up_when_quiet) {
+  const std::vector<TerminalKey> sun = read_terminfo_keys("sun");
+  EXPECT_EQ(decode_key("\x1b[224", false, sun).match, Match::partial);
+  EXPECT_EQ(decode_key("\x1b[224", true, sun).match, Match::none);
+  EXPECT_TRUE(read_terminfo_keys("no-such-terminal").empty());
+}
+
 TEST(cp437, every_byte_from_1_to_255_round_trips) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
