@@ -57,7 +57,11 @@ void load_key_file(std::string_view application_code) {
     if (console::error_code != 0) console::report_error();
     path = key_file_path(application_code);
   }
-  const std::optional<std::string> bytes = platform::read_whole_file(path, &key_file_state.version);
+  // A key file that a link takes out of the office is no key file of it.
+  const std::optional<std::string> bytes =
+      platform::stays_in_current_folder(path)
+          ? platform::read_whole_file(path, &key_file_state.version)
+          : std::nullopt;
   if (!bytes) {
     console::error_code = console::error_key_file;
     return;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -398,6 +400,22 @@ LockAttempt lock_existing_file(const std::string& path) {
 
 }  // namespace
 
+bool stays_in_current_folder(const std::string& path) {
+  const std::optional<std::string> target = follow_links(path);
+  if (!target) return false;
+  std::unique_ptr<char, decltype(&std::free)> here(::realpath(".", nullptr), &std::free);
+  // The file itself where it exists (its name may be ".."), else its folder.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(target->c_str(), nullptr),
+                                                   &std::free);
+  if (!real) real.reset(::realpath(folder_of(*target).c_str(), nullptr));
+  if (!here || !real) return false;
+  const std::string_view folder(here.get());
+  const std::string_view file(real.get());
+  if (folder == "/") return true;
+  return file == folder || (file.size() > folder.size() &&
+                            file.substr(0, folder.size()) == folder && file[folder.size()] == '/');
+}
+
 FileVersion file_version(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
@@ -432,7 +450,7 @@ namespace {
 ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
                       const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);
-  if (!target) return ReplaceResult::cannot_create;
+  if (!target || !stays_in_current_folder(*target)) return ReplaceResult::cannot_create;
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
   const bool had_file = existing.file.has_value();

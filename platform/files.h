@@ -48,6 +48,11 @@ bool names_a_file(std::string_view code);
 
 bool path_exists(const std::string& path);
 
+// True when path, every symbolic link on the way followed, names a file in
+// the current folder or below it: a data file is never read or written
+// elsewhere, whatever link someone planted at its name.
+bool stays_in_current_folder(const std::string& path);
+
 // Data files are small: a key file is some 24 KB. Anything larger is not one.
 inline constexpr std::size_t data_file_size_limit = 1024 * 1024;
 
@@ -81,7 +86,8 @@ enum class ReplaceResult {
 };
 
 // Replaces the contents of the file with bytes, or creates it. A symbolic link
-// is followed: the file it points to is replaced. Saves of one file by several
+// is followed: the file it points to is replaced, if it stays in the current
+// folder (else cannot_create). Saves of one file by several
 // programs take turns through a lock on the file.
 //
 // Where a rename changes nothing but the contents, the save is atomic: a

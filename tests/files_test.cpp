@@ -229,6 +229,32 @@ TEST_F(FilesTest, a_symbolic_link_is_followed_and_stays_a_link) {
   EXPECT_EQ(platform::replace_file("loop.A", "new"), platform::ReplaceResult::cannot_create);
 }
 
+// Whatever link is planted at a data file's name, no save leaves the current
+// folder; links that stay in it are followed as before.
+TEST_F(FilesTest, links_out_of_the_current_folder_are_refused) {
+  const std::filesystem::path& outside = folder.outside();
+  folder.write("../" + outside.filename().string() + "/key.AB", "theirs");
+  folder.write("inside.AB", "ours");
+  std::filesystem::create_symlink(outside / "key.AB", "key.AB");
+  std::filesystem::create_symlink("../" + outside.filename().string() + "/new.AB", "new.AB");
+  std::filesystem::create_symlink("..", "up.AB");
+  std::filesystem::create_symlink("inside.AB", "link.AB");
+  const struct {
+    const char* name;
+    bool stays;
+  } cases[] = {{"key.AB", false},   {"new.AB", false}, {"up.AB", false},
+               {"inside.AB", true}, {"link.AB", true}, {"missing.AB", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::stays_in_current_folder(c.name), c.stays) << c.name;
+  }
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::cannot_create);
+  EXPECT_EQ(platform::replace_file("new.AB", "new"), platform::ReplaceResult::cannot_create);
+  EXPECT_EQ(folder.read("../" + outside.filename().string() + "/key.AB"), "theirs");
+  EXPECT_FALSE(std::filesystem::exists(outside / "new.AB"));
+  EXPECT_EQ(platform::replace_file("link.AB", "new"), platform::ReplaceResult::replaced);
+  EXPECT_EQ(folder.read("inside.AB"), "new");
+}
+
 TEST_F(FilesTest, a_hard_linked_file_is_written_in_place_for_every_name) {
   folder.write("key.AB", "old contents, longer than the new");
   ASSERT_EQ(::link("key.AB", "other.AB"), 0);

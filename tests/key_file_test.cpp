@@ -197,6 +197,18 @@ TEST_F(KeyFileTest, codes_that_would_leave_the_data_folder_name_no_file) {
   EXPECT_EQ(folder.read("key.AB"), "outside\r\n");
 }
 
+TEST_F(KeyFileTest, a_key_file_linked_out_of_the_office_is_neither_read_nor_written) {
+  const std::filesystem::path& outside = folder.outside();
+  folder.write("../" + outside.filename().string() + "/key.AB", "theirs\r\n");
+  std::filesystem::create_directory("keys");
+  std::filesystem::create_symlink(outside / "key.AB", "keys/key.AB");
+  installer::load_key_file("AB");
+  EXPECT_EQ(console::error_code, console::error_key_file);
+  installer::save_key_file();
+  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  EXPECT_EQ(folder.read("../" + outside.filename().string() + "/key.AB"), "theirs\r\n");
+}
+
 TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
   folder.write("KEYS/KEY.ab", "found\r\n");
   installer::load_key_file("AB");

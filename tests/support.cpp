@@ -46,6 +46,15 @@ ScratchFolder::~ScratchFolder() {
                                  std::filesystem::perm_options::add, ignored);
   }
   std::filesystem::remove_all(path_, ignored);
+  if (!outside_.empty()) std::filesystem::remove_all(outside_, ignored);
+}
+
+const std::filesystem::path& ScratchFolder::outside() {
+  if (outside_.empty()) {
+    outside_ = path_.string() + "-outside";
+    std::filesystem::create_directory(outside_);
+  }
+  return outside_;
 }
 
 void ScratchFolder::write(const std::string& name, std::string_view bytes) const {

@@ -39,9 +39,13 @@ class ScratchFolder {
   const std::filesystem::path& path() const { return path_; }
   void write(const std::string& name, std::string_view bytes) const;
   std::string read(const std::string& name) const;
+  // A folder beside this one, standing for the rest of the system: made on
+  // first use, removed with this one.
+  const std::filesystem::path& outside();
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path outside_;
   std::filesystem::path previous_;
 };
 

@@ -168,6 +168,17 @@ TEST_F(UserFileTest, codes_that_cannot_name_a_file_read_as_new_users_and_are_nev
   EXPECT_EQ(folder.read("x"), user_file(60));
 }
 
+TEST_F(UserFileTest, a_user_file_linked_out_of_the_office_is_neither_read_nor_written) {
+  const std::filesystem::path& outside = folder.outside();
+  folder.write("../" + outside.filename().string() + "/col-parm.ABC", user_file(60));
+  std::filesystem::create_symlink(outside / "col-parm.ABC", "col-parm.ABC");
+  load("ABC");
+  EXPECT_EQ(console::error_code, console::error_user_file);
+  save("ABC");
+  EXPECT_EQ(console::error_code, usersetup::error_user_file_write);
+  EXPECT_EQ(folder.read("../" + outside.filename().string() + "/col-parm.ABC"), user_file(60));
+}
+
 TEST_F(UserFileTest, a_code_finds_and_replaces_the_file_under_any_letter_case) {
   folder.write("col-parm.ABC", user_file(60));
   load("abc");

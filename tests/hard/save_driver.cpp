@@ -26,12 +26,14 @@
 // the file right after the session (with --turn, still holding the turn).
 // One session exits 0 saved, 1 failed, 2 declined, 3 unfinished; with
 // --repeat the exit status is 3 when any session was unfinished, else 0.
-// Around the save it looks up the names "save-driver: save begins" and
-// "save-driver: save ends", so that a trace shows where the save is.
+// CODE may spell a byte as %HH. At the start of each session and around the
+// save it looks up the names "save-driver: session begins", "save-driver:
+// save begins" and "save-driver: save ends", so that a trace shows where they are.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -178,6 +180,8 @@ class Operator final : public platform::Backend {
       session.asked = true;
       return key_input(static_cast<platform::KeyCode>(driver.options.answer));
     }
+    // A user whose file does not open is taken as a new one.
+    if (lines.find("Is This A New User?") != std::string::npos) return key_input('y');
     if (lines.find("Could Not Be Written") != std::string::npos) {
       session.told = true;
       return end_session();
@@ -263,7 +267,10 @@ std::string describe_file() {
   const bool installer = driver.options.program == Program::installer;
   const std::string ending = installer ? "\r\n" : "\n";
   const std::size_t lines_expected = installer ? 283 : 60;
-  const std::optional<std::string> bytes = platform::read_whole_file(file_path());
+  // Where a link takes the file out of the office, the driver does not look either.
+  const std::string path = file_path();
+  const std::optional<std::string> bytes =
+      platform::stays_in_current_folder(path) ? platform::read_whole_file(path) : std::nullopt;
   std::vector<std::string> lines;
   bool shaped = bytes.has_value() && !bytes->empty();
   std::size_t start = 0;
@@ -289,6 +296,7 @@ bool kept_in_form() {
 // One session; its exit status.
 int run_session() {
   reset_session();
+  mark_in_trace("save-driver: session begins");
   Operator screen;
   platform::reset_pc(&screen);
   try {
@@ -345,6 +353,21 @@ bool parse_failure(const std::string& text, Options& options) {
   return options.fail_call && options.fail_errno != 0 && options.fail_at > 0;
 }
 
+// "%HH" stands for the byte HH, so that a code can hold NUL and control bytes.
+std::string decode_bytes(std::string_view text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(text[i + 1]) &&
+        std::isxdigit(text[i + 2])) {
+      bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
 bool parse_options(int argc, char** argv, Options& options) {
   if (argc < 2) return false;
   const std::string program = argv[1];
@@ -358,7 +381,7 @@ bool parse_options(int argc, char** argv, Options& options) {
     if (name == "--folder") {
       options.folder = value;
     } else if (name == "--code") {
-      options.code = value;
+      options.code = decode_bytes(value);
     } else if (name == "--mark") {
       options.mark = value;
     } else if (name == "--answer" && (value == "y" || value == "n")) {
