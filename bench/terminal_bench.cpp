@@ -393,29 +393,15 @@ std::vector<Program> make_programs(const std::string& bin) {
   std::string session;
   for (int field = 0; field < 10; ++field) session += std::string(20, 'a' + field) + down;
   for (int screen = 1; screen < 8; ++screen) session += pgdn;
+  // Esc leaves the form for the save question.
+  const std::vector<Step> form_steps = {{"typed character B", "x"}, {"Backspace B", "\x7f"},
+                                        {"Down B", down},           {"Enter B", "\r"},
+                                        {"PgDn B", pgdn},           {"Y/N question B", "\x1b"}};
   std::vector<Program> programs;
-  programs.push_back({"vekinstl",
-                      {bin + "/vekinstl", "/DEM", "DM"},
-                      end,
-                      {{"typed character B", "x"},
-                       {"Backspace B", "\x7f"},
-                       {"Down B", down},
-                       {"Enter B", "\r"},
-                       {"PgDn B", pgdn},
-                       {"Y/N question B", "\x1b"}},
-                      session,
-                      true});
-  programs.push_back({"vekuser",
-                      {bin + "/vekuser", "/x", "y"},
-                      "DEM" + end,
-                      {{"typed character B", "x"},
-                       {"Backspace B", "\x7f"},
-                       {"Down B", down},
-                       {"Enter B", "\r"},
-                       {"PgDn B", pgdn},
-                       {"Y/N question B", "\x1b"}},
-                      "",
-                      false});
+  programs.push_back(
+      {"vekinstl", {bin + "/vekinstl", "/DEM", "DM"}, end, form_steps, session, true});
+  programs.push_back(
+      {"vekuser", {bin + "/vekuser", "/x", "y"}, "DEM" + end, form_steps, "", false});
   if (on_path("dialog")) {
     std::vector<std::string> form = {"dialog", "--form", "Five fields", "15", "60", "5"};
     for (int field = 1; field <= 5; ++field) {
