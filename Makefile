@@ -5,12 +5,13 @@
 # `make check-hard` the reliability checks of tests/hard/ in full,
 # `make bench` measures both programs in a terminal beside dialog, whiptail and
 # a minimal ncursesw program, `make install`, `make package` and `make screens`
-# install, package and draw the pictures of the screens.
+# install, package and draw the pictures of the screens, `make fuzz` runs each
+# libFuzzer target for FUZZ_SECONDS (clang-14).
 
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test check-hard bench demo demo-user install package screens clean
+.PHONY: all build build-sanitizers test check-hard fuzz bench demo demo-user install package screens clean
 
 all: build
 
@@ -31,6 +32,13 @@ check-hard: build
 
 bench: build
 	sh bench/run.sh
+
+FUZZ_SECONDS := 30
+
+fuzz:
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz $(GENERATOR) -DWITH_FUZZERS=ON -DWITH_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 demo: build
 	rm -rf demo-run
@@ -56,4 +64,4 @@ screens: build
 	build/bin/screen_pictures demo docs/screens
 
 clean:
-	rm -rf build build-sanitizers demo-run
+	rm -rf build build-sanitizers build-fuzz demo-run

@@ -1,0 +1,137 @@
+// The shared pieces of the fuzz targets.
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/files.h"
+
+namespace fuzz_support {
+
+namespace {
+
+struct FuzzState {
+  std::filesystem::path scratch;  // the folder every input runs in
+};
+
+FuzzState fuzz_state;
+
+// The keys that end fields, move between screens and answer questions.
+constexpr platform::KeyCode moving_keys[] = {
+    platform::key_tab,
+    platform::key_enter,
+    platform::key_esc,
+    platform::key_shift_tab,
+    platform::key_f1,
+    platform::key_f2,
+    platform::key_f3,
+    platform::key_f4,
+    platform::key_f7,
+    platform::key_f10,
+    platform::key_up,
+    platform::key_down,
+    platform::key_pgup,
+    platform::key_pgdn,
+    platform::key_left,
+    platform::key_right,
+    platform::key_home,
+    platform::key_end,
+    platform::key_ins,
+    platform::key_del,
+    platform::key_backspace,
+    platform::key_alt_d,
+    platform::key_alt_e,
+    platform::key_alt_q,
+    platform::key_alt_t,
+    platform::key_alt_z,
+    'Y',
+    'N',
+    'C',
+    'y',
+    'n',
+    'c',
+};
+static_assert(std::size(moving_keys) == 32);
+
+}  // namespace
+
+void check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "property broken: %s\n", what);
+  std::abort();
+}
+
+void enter_empty_scratch_folder() {
+  if (fuzz_state.scratch.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vek-fuzz-XXXXXX").string();
+    check(mkdtemp(pattern.data()) != nullptr, "a scratch folder");
+    fuzz_state.scratch = pattern;
+    std::filesystem::current_path(fuzz_state.scratch);
+    // The folder goes with the process, however libFuzzer ends it.
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(fuzz_state.scratch, ignored);
+    });
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(fuzz_state.scratch)) {
+    std::filesystem::remove_all(entry.path());
+  }
+}
+
+void skip_flushes() {
+  platform::files_state.calls.fsync = [](int) { return 0; };
+  platform::files_state.calls.fsync_folder = [](int) { return 0; };
+}
+
+void write_file(const std::filesystem::path& path, std::string_view bytes) {
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+platform::KeyCode key_from_byte(std::uint8_t byte) {
+  return byte < std::size(moving_keys) ? moving_keys[byte] : byte;
+}
+
+bool has_line_shape(std::string_view bytes, int count, std::string_view line_end) {
+  for (int line = 0; line < count; ++line) {
+    const std::size_t end = bytes.find(line_end);
+    if (end == std::string_view::npos || end > 79) return false;
+    const std::string_view text = bytes.substr(0, end);
+    if (text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos) {
+      return false;
+    }
+    bytes.remove_prefix(end + line_end.size());
+  }
+  return bytes.empty();
+}
+
+bool is_temporary_name(std::string_view name) {
+  return name.starts_with('.') && name.ends_with(".new");
+}
+
+void ScriptedBackend::present(const platform::VideoMemory& video) {
+  if (on_present) on_present(video);
+}
+
+platform::Input ScriptedBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
+  // A key-ready test finds nothing, so typed-ahead keys never jump a prompt.
+  if (timeout && timeout->count() == 0) return platform::Input{};
+  if (next_ >= keys_.size()) return platform::Input{platform::Input::Kind::closed, 0, 3};
+  return platform::Input{platform::Input::Kind::key, keys_[next_++], 0};
+}
+
+}  // namespace fuzz_support

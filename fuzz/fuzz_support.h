@@ -1,0 +1,63 @@
+// What the libFuzzer targets share: a scratch folder to run in, a backend fed
+// from the fuzzer's bytes, and the shape every saved data file must have.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/keys.h"
+
+namespace fuzz_support {
+
+// Aborts, so that libFuzzer keeps the input, when a property does not hold.
+void check(bool condition, const char* what);
+
+// Moves into a fresh scratch folder on the first call and empties it on
+// every call, so that each input starts from the same empty office.
+void enter_empty_scratch_folder();
+
+// The file layer without its flushes to disk: a fuzzer's files need not
+// survive a power cut, and the flushes would slow every save a hundredfold.
+void skip_flushes();
+
+void write_file(const std::filesystem::path& path, std::string_view bytes);
+std::optional<std::string> read_file(const std::filesystem::path& path);
+
+// One key per fuzzer byte: the low values pick the keys that move between
+// fields, screens and questions, the rest are typed as they are.
+platform::KeyCode key_from_byte(std::uint8_t byte);
+
+// True when bytes are count lines, each ended by line_end and holding at most
+// 79 bytes, none of them a line end or a Ctrl-Z.
+bool has_line_shape(std::string_view bytes, int count, std::string_view line_end);
+
+// True for the name of a save's temporary file: ".<name>.<tag>.new".
+bool is_temporary_name(std::string_view name);
+
+// Keys from a list, then the input ends (the program leaves as on a lost
+// terminal); before each key the check, if any, looks at the screen.
+class ScriptedBackend final : public platform::Backend {
+ public:
+  explicit ScriptedBackend(std::vector<platform::KeyCode> keys) : keys_(std::move(keys)) {}
+  void present(const platform::VideoMemory& video) override;
+  platform::Input next_key(std::optional<std::chrono::milliseconds> timeout) override;
+  platform::LocalTime local_time() override { return {}; }
+  void ring_bell() override {}
+  void write_output(std::string_view) override {}
+  void pause(std::chrono::milliseconds) override {}
+
+  std::function<void(const platform::VideoMemory&)> on_present;
+
+ private:
+  std::vector<platform::KeyCode> keys_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace fuzz_support

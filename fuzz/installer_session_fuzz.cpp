@@ -1,0 +1,70 @@
+// libFuzzer target: whole installer sessions on a scripted backend, with a
+// random key file and user file and a random key stream. No crash, and
+// whatever was saved is 283 CR LF lines of at most 79 bytes, with no
+// temporary file left beside it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "installer/installer.h"
+#include "installer/key_file.h"
+#include "installer/line_map.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr std::size_t largest_file = 40000;
+
+// Every key file is the one given, unchanged, a new one as created, or one saved.
+void check_key_files(const std::optional<std::string>& given) {
+  if (!std::filesystem::is_directory("keys")) return;
+  for (const auto& entry : std::filesystem::directory_iterator("keys")) {
+    const std::string name = entry.path().filename().string();
+    fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
+    const std::optional<std::string> bytes = fuzz_support::read_file(entry.path());
+    if (name == "key.AA" && bytes == given) continue;
+    fuzz_support::check(
+        bytes == installer::default_key_file() ||
+            (bytes && fuzz_support::has_line_shape(*bytes, installer::key_file_line_count, "\r\n")),
+        "a saved key file is 283 CR LF lines of at most 79 bytes");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  fuzz_support::enter_empty_scratch_folder();
+  std::optional<std::string> key_file;
+  if (input.ConsumeBool()) key_file = input.ConsumeRandomLengthString(largest_file);
+  if (key_file) fuzz_support::write_file("keys/key.AA", *key_file);
+  if (input.ConsumeBool()) {
+    fuzz_support::write_file("col-parm.ABC", input.ConsumeRandomLengthString(largest_file));
+  }
+  // Most sessions start from the command line; some go through the log-in prompts.
+  const std::string first_argument = input.ConsumeBool() ? "/ABC" : "ABC";
+  std::vector<platform::KeyCode> keys;
+  while (input.remaining_bytes() > 0) {
+    keys.push_back(fuzz_support::key_from_byte(input.ConsumeIntegral<std::uint8_t>()));
+  }
+
+  fuzz_support::ScriptedBackend backend(keys);
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  fuzz_support::skip_flushes();
+  try {
+    installer::run_installer({first_argument, "AA"});
+  } catch (const platform::ProgramExit&) {
+    // The keys ran out, as when the terminal goes.
+  }
+  platform::reset_pc(nullptr);
+  check_key_files(key_file);
+  return 0;
+}

@@ -1,0 +1,56 @@
+// libFuzzer target: any bytes as a key file. Every line read fits its
+// buffer; saving what was read gives 283 CR LF lines; a file of that shape
+// (what the installer writes) comes back byte for byte.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/form.h"
+#include "console/messages.h"
+#include "fuzz/fuzz_support.h"
+#include "installer/installer.h"
+#include "installer/key_file.h"
+#include "installer/line_map.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz_support::enter_empty_scratch_folder();
+  fuzz_support::write_file("keys/key.AA", bytes);
+
+  fuzz_support::ScriptedBackend backend({});
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  fuzz_support::skip_flushes();
+  installer::reset_installer();
+  installer::installer_state.application_code = "AA";
+  installer::load_key_file("AA");
+  const bool too_large = bytes.size() > platform::data_file_size_limit;
+  fuzz_support::check(console::error_code == (too_large ? console::error_key_file : 0),
+                      "a regular file within the size limit loads");
+  for (const std::string& line : installer::key_file_state.lines) {
+    fuzz_support::check(line.size() <= 79, "a key line fits its buffer");
+    fuzz_support::check(line.find_first_of(std::string_view("\r\n\x1a", 3)) == std::string::npos,
+                        "no line end or Ctrl-Z in a key line");
+  }
+  if (!too_large) {
+    for (int line = 1; line <= installer::key_file_line_count; ++line) {
+      console::set_value(line, installer::key_file_state.lines[line]);
+    }
+    installer::save_key_file();
+    fuzz_support::check(console::error_code == 0, "the key file saves");
+    const std::optional<std::string> saved = fuzz_support::read_file("keys/key.AA");
+    fuzz_support::check(saved.has_value(), "the saved key file is there");
+    fuzz_support::check(
+        fuzz_support::has_line_shape(*saved, installer::key_file_line_count, "\r\n"),
+        "a saved key file is 283 CR LF lines of at most 79 bytes");
+    if (fuzz_support::has_line_shape(bytes, installer::key_file_line_count, "\r\n")) {
+      fuzz_support::check(*saved == bytes, "a key file as the installer writes it round-trips");
+    }
+  }
+  platform::reset_pc(nullptr);
+  return 0;
+}

@@ -1,0 +1,59 @@
+// libFuzzer target: whole user setup sessions on a scripted backend, with a
+// random user file for the user ABC and a random key stream. No crash, and
+// every user file saved is 60 LF lines of at most 79 bytes, with no
+// temporary file left beside it.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/user_file.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+#include "usersetup/user_setup.h"
+
+namespace {
+
+constexpr std::size_t largest_file = 20000;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  fuzz_support::enter_empty_scratch_folder();
+  std::optional<std::string> user_file;
+  if (input.ConsumeBool()) user_file = input.ConsumeRandomLengthString(largest_file);
+  if (user_file) fuzz_support::write_file("col-parm.ABC", *user_file);
+  // Most sessions choose the user ABC first.
+  std::vector<platform::KeyCode> keys;
+  if (input.ConsumeBool()) keys = {'A', 'B', 'C'};
+  while (input.remaining_bytes() > 0) {
+    keys.push_back(fuzz_support::key_from_byte(input.ConsumeIntegral<std::uint8_t>()));
+  }
+
+  fuzz_support::ScriptedBackend backend(keys);
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  fuzz_support::skip_flushes();
+  try {
+    usersetup::run_user_setup({"/ABC", "AA"});
+  } catch (const platform::ProgramExit&) {
+    // The keys ran out, as when the terminal goes.
+  }
+  platform::reset_pc(nullptr);
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
+    if (name == "col-parm.ABC" && fuzz_support::read_file(name) == user_file) continue;
+    const std::optional<std::string> saved = fuzz_support::read_file(entry.path());
+    fuzz_support::check(
+        saved && fuzz_support::has_line_shape(*saved, console::user_file_line_count, "\n"),
+        "a saved user file is 60 LF lines of at most 79 bytes");
+  }
+  return 0;
+}
