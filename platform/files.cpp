@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -286,6 +287,23 @@ class TemporaryNames {
 
 constexpr int temporary_attempts = 100;
 
+// Names the temporary file as the save under way while it exists, so that a
+// fatal signal does not leave it behind.
+class UnfinishedTemporary {
+ public:
+  explicit UnfinishedTemporary(const std::string& path) {
+    if (path.size() >= files_state.unfinished_temporary.size()) return;
+    std::copy(path.begin(), path.end(), files_state.unfinished_temporary.begin());
+    files_state.unfinished_temporary[path.size()] = '\0';
+    // The name is complete before a handler can see its length.
+    std::atomic_signal_fence(std::memory_order_release);
+    files_state.unfinished_length = static_cast<std::sig_atomic_t>(path.size());
+  }
+  ~UnfinishedTemporary() { files_state.unfinished_length = 0; }
+  UnfinishedTemporary(const UnfinishedTemporary&) = delete;
+  UnfinishedTemporary& operator=(const UnfinishedTemporary&) = delete;
+};
+
 // A temporary file of this save's own, created exclusively and locked, so
 // that no other save ever takes it for stale.
 std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
@@ -476,6 +494,7 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
     }
     return ReplaceResult::cannot_create;
   }
+  const UnfinishedTemporary unfinished(temporary->path);
   if (had_file && !take_attributes(temporary->fd.get(), existing.file->info)) {
     ::unlink(temporary->path.c_str());
     return write_in_place(*target, existing.file->info, bytes, written);
@@ -522,6 +541,10 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
 }
 
 }  // namespace
+
+void remove_unfinished_temporary() {
+  if (files_state.unfinished_length > 0) ::unlink(files_state.unfinished_temporary.data());
+}
 
 ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   FileVersion written;

@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ struct FilesState {
   FileCalls calls;  // the system calls in use
   // How long a save waits for another program's save of the same file.
   std::chrono::milliseconds lock_patience{5000};
+  // The temporary file of the save under way, for remove_unfinished_temporary;
+  // its length is set only once the name is complete, and is 0 for none.
+  std::array<char, 4096> unfinished_temporary{};
+  volatile std::sig_atomic_t unfinished_length = 0;
 };
 
 extern FilesState files_state;
@@ -102,6 +108,11 @@ enum class ReplaceResult {
 // A file that does not exist yet is created with new_file_mode (less the umask).
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            mode_t new_file_mode = 0666);
+
+// Removes the temporary file of the save under way, if any. Only
+// async-signal-safe calls: the handler of a fatal signal calls it, since the
+// process ends before the save could remove the file itself.
+void remove_unfinished_temporary();
 
 // The same, but only while the file is still the version expected (checked
 // under the file's lock, so that no other save comes between); written, when

@@ -25,6 +25,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/files.h"
 #include "platform/key_decoder.h"
 #include "platform/terminfo.h"
 
@@ -164,6 +165,7 @@ void forward_signal(int signal_number) {
 
 // Only async-signal-safe calls: the process is in an unknown state.
 void restore_and_reraise(int signal_number) {
+  remove_unfinished_temporary();
   if (write(STDOUT_FILENO, terminal_state.reset.data(), terminal_state.reset_length) < 0) {
     // Nothing more can be done for the terminal.
   }

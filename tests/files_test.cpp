@@ -200,6 +200,31 @@ TEST_F(FilesTest, stale_temporary_files_go_and_live_ones_stay) {
   ::close(live);
 }
 
+// What the handler of a fatal signal does in the middle of a save: the save's
+// temporary file goes, the old file stays, and outside a save nothing goes.
+TEST_F(FilesTest, a_fatal_signal_in_a_save_leaves_no_temporary_file) {
+  folder.write("key.AB", "old");
+  static std::size_t temporaries_before = 0;
+  static std::size_t temporaries_after = 0;
+  platform::files_state.calls.fsync = [](int) {
+    temporaries_before = temporaries_in(".").size();
+    platform::remove_unfinished_temporary();
+    temporaries_after = temporaries_in(".").size();
+    return 0;
+  };
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::write_failed);
+  EXPECT_EQ(temporaries_before, 1U);
+  EXPECT_EQ(temporaries_after, 0U);
+  EXPECT_EQ(folder.read("key.AB"), "old");
+
+  platform::reset_files();
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+  folder.write(".key.AB.Live00.new", "another program's");
+  platform::remove_unfinished_temporary();
+  EXPECT_EQ(temporaries_in("."), std::vector<std::string>{".key.AB.Live00.new"});
+  EXPECT_EQ(folder.read("key.AB"), "new");
+}
+
 TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {
   folder.write("key.AB", "old");
   const int held = ::open("key.AB", O_RDONLY);
