@@ -111,7 +111,7 @@ bool has_line_shape(std::string_view bytes, int count, std::string_view line_end
     const std::size_t end = bytes.find(line_end);
     if (end == std::string_view::npos || end > 79) return false;
     const std::string_view text = bytes.substr(0, end);
-    if (text.find_first_of(std::string_view("\r\n\x1a", 3)) != std::string_view::npos) {
+    if (text.find_first_of(std::string_view("\r\n\x1a\0", 4)) != std::string_view::npos) {
       return false;
     }
     bytes.remove_prefix(end + line_end.size());

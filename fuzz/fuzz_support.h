@@ -35,7 +35,8 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 platform::KeyCode key_from_byte(std::uint8_t byte);
 
 // True when bytes are count lines, each ended by line_end and holding at most
-// 79 bytes, none of them a line end or a Ctrl-Z.
+// 79 bytes, none of them a line end, a Ctrl-Z or a NUL (which ends a value's
+// text, as on the PC, so that the rest of its line is not written back).
 bool has_line_shape(std::string_view bytes, int count, std::string_view line_end);
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
