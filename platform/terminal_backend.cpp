@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -432,6 +433,9 @@ class TerminalSession {
 
   // Makes curses draw its pair 0 in the colours of one of our pairs.
   void assume_default_pair(int pair);
+  // Defines a pair the first time a cell is drawn in it: a screen uses a
+  // handful of the 255, and each init_pair costs curses a search-tree update.
+  void make_pair(int pair);
   // False where curses cannot set colours back to pair 0 (no op or oc in terminfo).
   bool default_pair_possible() const { return default_pair_possible_; }
 
@@ -452,6 +456,7 @@ class TerminalSession {
   ColorScheme scheme_ = ColorScheme::monochrome;
   int color_pairs_ = 0;
   bool default_pair_possible_ = false;
+  std::bitset<256> made_pairs_;      // the pairs init_pair has defined
   std::vector<TerminalKey> keys_;    // the terminal's own key strings
   std::array<Glyph, 256> glyphs_{};  // by code page 437 byte
   bool cursor_shape_supported_ = false;
@@ -535,16 +540,16 @@ void TerminalSession::set_up_colors() {
   default_pair_possible_ =
       scheme_ != ColorScheme::monochrome &&
       (string_capability("op") != nullptr || string_capability("oc") != nullptr);
-  const int colors = scheme_ == ColorScheme::sixteen ? 16 : scheme_ == ColorScheme::eight ? 8 : 0;
-  for (int background = 0; background < colors; ++background) {
-    for (int text = 0; text < colors; ++text) {
-      const int pair = 1 + text + colors * background;
-      if (pair < COLOR_PAIRS) {
-        init_pair(static_cast<short>(pair), static_cast<short>(ansi_from_bios(text)),
-                  static_cast<short>(ansi_from_bios(background)));
-      }
-    }
-  }
+}
+
+void TerminalSession::make_pair(int pair) {
+  if (pair <= 0 || pair >= color_pairs_ || pair >= static_cast<int>(made_pairs_.size()) ||
+      made_pairs_[pair])
+    return;
+  made_pairs_[pair] = true;
+  const int colors = scheme_ == ColorScheme::sixteen ? 16 : 8;
+  init_pair(static_cast<short>(pair), static_cast<short>(ansi_from_bios((pair - 1) % colors)),
+            static_cast<short>(ansi_from_bios((pair - 1) / colors)));
 }
 
 void TerminalSession::assume_default_pair(int pair) {
@@ -666,6 +671,7 @@ void TerminalBackend::draw() {
       const attr_t attributes = glyph.attributes | (style.bold ? A_BOLD : A_NORMAL) |
                                 (style.reverse ? A_REVERSE : A_NORMAL);
       const int pair = style.pair == default_pair_ ? 0 : style.pair;
+      session_->make_pair(pair);
       setcchar(&line[column], text, attributes, static_cast<short>(pair), nullptr);
     }
     // mvadd_wchnstr neither wraps nor moves the cursor, so the bottom-right
