@@ -35,7 +35,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The dependencies are those of the binaries' shared libraries, as
-# dpkg-shlibdeps finds them: libc, libstdc++, libgcc and ncursesw.
+# dpkg-shlibdeps finds them: libc and ncursesw (the C++ runtime is linked in).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)
