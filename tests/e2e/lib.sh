@@ -6,6 +6,7 @@ set -eu
 
 binary=$1
 source_dir=$2
+. "$source_dir/tests/e2e/tmux_stop.sh"
 e2e_tmux=""
 e2e_scratch=$(mktemp -d)
 trap 'e2e_stop; rm -rf "$e2e_scratch"' EXIT
@@ -37,7 +38,7 @@ e2e_start_sized() {  # columns, rows, office folder, command line...
 
 # Ends the tmux server and with it what runs in its pane.
 e2e_stop() {
-  [ -z "$e2e_tmux" ] || $e2e_tmux kill-server 2>/dev/null || true
+  [ -z "$e2e_tmux" ] || tmux_stop_server "$e2e_tmux"
   e2e_tmux=""
 }
 

@@ -1,0 +1,24 @@
+# Sourced by the scripts that run the programs in a private tmux server:
+# tmux_stop_server ends the server and, with it, what runs in its panes.
+#
+# A program still running a moment after the hang-up is killed, so that no run
+# leaves a process behind: a sanitizer's leak check at exit can stall for good
+# when a second signal arrives while it holds the process stopped.
+
+tmux_stop_server() {  # the tmux command of the server, e.g. "tmux -L name -f /dev/null"
+  tmux_started=$($1 list-panes -a -F '#{pane_pid}' 2>/dev/null |
+    while read -r tmux_shell; do pgrep -P "$tmux_shell" || true; done)
+  $1 kill-server 2>/dev/null || true
+  for tmux_pid in $tmux_started; do
+    for _ in $(seq 100); do
+      tmux_still_running "$tmux_pid" || break
+      sleep 0.05
+    done
+    ! tmux_still_running "$tmux_pid" || kill -9 "$tmux_pid" 2>/dev/null || true
+  done
+}
+
+tmux_still_running() {  # pid; a process that has ended but is not yet reaped is not
+  tmux_state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+  case $tmux_state in Z*) return 1 ;; esac
+}
