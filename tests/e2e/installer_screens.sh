@@ -46,14 +46,7 @@ e2e_wait_for_cursor 7 35
 
 e2e_keys PageDown
 e2e_wait_for "Screen #8 of 8"
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of Key File Y/N"
-e2e_type "y"
-e2e_wait_for "Print Instalation Details Y/N"
-e2e_type "n"
-e2e_wait_for "Exit Instalation of Application Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_installer y n
 
 awk 'BEGIN { RS = "\r\n"; ORS = "\r\n" }
      NR == 1 { $0 = "Hartley Pell LLP" }

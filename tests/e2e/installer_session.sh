@@ -19,14 +19,7 @@ e2e_keys Enter
 e2e_wait_for "The Called Key File Was Not Found - Please Press A Key OR C To Create"
 e2e_type "c"
 e2e_wait_for "Screen #1 of 8"
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of Key File Y/N"
-e2e_type "y"
-e2e_wait_for "Print Instalation Details Y/N"
-e2e_type "n"
-e2e_wait_for "Exit Instalation of Application Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_installer y n
 e2e_screen | grep -qF "                  Returning   To   System    From  VEKINSTL" ||
   e2e_fail "no farewell line"
 

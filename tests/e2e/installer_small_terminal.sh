@@ -33,14 +33,7 @@ e2e_wait_for_bells 3
 $e2e_tmux resize-window -t 0 -x 80 -y 25
 e2e_wait_for "User  Name         :Harwood & Pell Solicitors"
 e2e_wait_for_cursor 4 21
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of Key File Y/N"
-e2e_type "n"
-e2e_wait_for "Print Instalation Details Y/N"
-e2e_type "n"
-e2e_wait_for "Exit Instalation of Application Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_installer n n
 cmp "$source_dir/demo/keys/key.DM" "$office/keys/key.DM" ||
   e2e_fail "the key file changed behind the size note"
 echo "ok"

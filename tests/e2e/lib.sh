@@ -61,6 +61,20 @@ e2e_wait_for() {  # text on the screen
   e2e_fail "timed out waiting for '$1'"
 }
 
+# Leaves the installer's screens with Esc and answers its questions: the save
+# and print questions as given (y or n), then yes to the exit question; waits
+# for the program to end.
+e2e_leave_installer() {  # save answer, print answer
+  e2e_keys Escape
+  e2e_wait_for "Save Ammendments of Key File Y/N"
+  e2e_type "$1"
+  e2e_wait_for "Print Instalation Details Y/N"
+  e2e_type "$2"
+  e2e_wait_for "Exit Instalation of Application Y/N"
+  e2e_type "y"
+  e2e_wait_for "[exit 0]"
+}
+
 e2e_wait_for_cursor() {  # row column, 1-based
   for _ in $(seq 800); do
     if [ "$($e2e_tmux display-message -p -t 0 '#{cursor_y} #{cursor_x}')" = "$(($1 - 1)) $(($2 - 1))" ]; then

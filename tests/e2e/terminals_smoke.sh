@@ -26,14 +26,7 @@ run_both() {  # terminal type, locale
   check_frame "$1" "$2"
   e2e_keys PageDown
   e2e_wait_for "Screen #2 of 8"
-  e2e_keys Escape
-  e2e_wait_for "Save Ammendments of Key File Y/N"
-  e2e_type "n"
-  e2e_wait_for "Print Instalation Details Y/N"
-  e2e_type "n"
-  e2e_wait_for "Exit Instalation of Application Y/N"
-  e2e_type "y"
-  e2e_wait_for "[exit 0]"
+  e2e_leave_installer n n
   e2e_stop
 
   e2e_start "$office" "env TERM=$1 LANG=$2 LC_ALL=$2 '$vekuser' /x y"
