@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/pc.h"
 
 namespace fuzz_support {
 
@@ -132,6 +134,19 @@ platform::Input ScriptedBackend::next_key(std::optional<std::chrono::millisecond
   if (timeout && timeout->count() == 0) return platform::Input{};
   if (next_ >= keys_.size()) return platform::Input{platform::Input::Kind::closed, 0, 3};
   return platform::Input{platform::Input::Kind::key, keys_[next_++], 0};
+}
+
+void run_session(std::vector<platform::KeyCode> keys, const std::function<void()>& session) {
+  ScriptedBackend backend(std::move(keys));
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  skip_flushes();
+  try {
+    session();
+  } catch (const platform::ProgramExit&) {
+    // The keys ran out, as when the terminal goes.
+  }
+  platform::reset_pc(nullptr);
 }
 
 }  // namespace fuzz_support

@@ -42,6 +42,11 @@ bool has_line_shape(std::string_view bytes, int count, std::string_view line_end
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
 bool is_temporary_name(std::string_view name);
 
+// Runs a whole program session on a scripted backend fed with keys, with a
+// fresh file layer without flushes; the session ends when the keys run out,
+// as when the terminal goes.
+void run_session(std::vector<platform::KeyCode> keys, const std::function<void()>& session);
+
 // Keys from a list, then the input ends (the program leaves as on a lost
 // terminal); before each key the check, if any, looks at the screen.
 class ScriptedBackend final : public platform::Backend {

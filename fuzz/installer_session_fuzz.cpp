@@ -55,16 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keys.push_back(fuzz_support::key_from_byte(input.ConsumeIntegral<std::uint8_t>()));
   }
 
-  fuzz_support::ScriptedBackend backend(keys);
-  platform::reset_pc(&backend);
-  platform::reset_files();
-  fuzz_support::skip_flushes();
-  try {
+  fuzz_support::run_session(std::move(keys), [&] {
     installer::run_installer({first_argument, "AA"});
-  } catch (const platform::ProgramExit&) {
-    // The keys ran out, as when the terminal goes.
-  }
-  platform::reset_pc(nullptr);
+  });
   check_key_files(key_file);
   return 0;
 }

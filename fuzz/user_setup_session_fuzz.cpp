@@ -36,16 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     keys.push_back(fuzz_support::key_from_byte(input.ConsumeIntegral<std::uint8_t>()));
   }
 
-  fuzz_support::ScriptedBackend backend(keys);
-  platform::reset_pc(&backend);
-  platform::reset_files();
-  fuzz_support::skip_flushes();
-  try {
-    usersetup::run_user_setup({"/ABC", "AA"});
-  } catch (const platform::ProgramExit&) {
-    // The keys ran out, as when the terminal goes.
-  }
-  platform::reset_pc(nullptr);
+  fuzz_support::run_session(std::move(keys), [] { usersetup::run_user_setup({"/ABC", "AA"}); });
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
