@@ -94,6 +94,36 @@ int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_
   return static_cast<int>(most - cells.begin());
 }
 
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed, int default_pair,
+                       CellPairs& handed) {
+  // Curses sends again the unchanged cells of a short gap between two changes
+  // on a row rather than move the cursor over them: a gap up to the cost of a
+  // cursor move (5 bytes on xterm). Those are sent in the pair they hold.
+  constexpr int resent_gap = 5;
+  CellFlags sent = changed;
+  for (int row = 0; row < screen_rows; ++row) {
+    int last_change = -1;
+    for (int column = 0; column < screen_columns; ++column) {
+      const int i = row * screen_columns + column;
+      if (!changed[i]) continue;
+      if (last_change >= 0 && column - last_change - 1 <= resent_gap) {
+        std::fill(sent.begin() + row * screen_columns + last_change + 1, sent.begin() + i, true);
+      }
+      last_change = column;
+    }
+  }
+  std::size_t tail = 0;  // the cell after the last one sent in another pair
+  for (std::size_t i = pairs.size(); i-- > 0;) {
+    if (sent[i] && pairs[i] != default_pair) {
+      tail = i + 1;
+      break;
+    }
+  }
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (sent[i]) handed[i] = pairs[i] == default_pair && i >= tail ? 0 : pairs[i];
+  }
+}
+
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term) {
   return has_ss_capability || term.starts_with("xterm") || term.starts_with("tmux") ||
          term.starts_with("screen");
@@ -655,24 +685,32 @@ void TerminalBackend::draw() {
     drawn_ = false;
   }
   if (!drawn_) werase(stdscr);
+  std::array<CellStyle, screen_rows * screen_columns> styles;
+  CellPairs pairs{};
+  CellFlags changed{};
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    styles[i] =
+        choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs());
+    pairs[i] = styles[i].pair;
+    changed[i] = !drawn_ || video_.cells[i] != shown_.cells[i];
+  }
+  hand_curses_pairs(pairs, changed, default_pair_, handed_);
   std::array<cchar_t, screen_columns> line{};
   for (int row = 0; row < screen_rows; ++row) {
-    const auto first = video_.cells.begin() + row * screen_columns;
-    if (drawn_ &&
-        std::equal(first, first + screen_columns, shown_.cells.begin() + row * screen_columns)) {
+    const int first = row * screen_columns;
+    if (!std::any_of(changed.begin() + first, changed.begin() + first + screen_columns,
+                     [](bool cell) { return cell; })) {
       continue;
     }
     for (int column = 0; column < screen_columns; ++column) {
-      const Cell cell = first[column];
-      const CellStyle style =
-          choose_cell_style(cell.attr, session_->scheme(), session_->color_pairs());
-      const Glyph glyph = style.blank ? Glyph{} : session_->glyph(cell.ch);
+      const auto i = static_cast<std::size_t>(first + column);
+      const CellStyle& style = styles[i];
+      const Glyph glyph = style.blank ? Glyph{} : session_->glyph(video_.cells[i].ch);
       const wchar_t text[2] = {glyph.text, L'\0'};
       const attr_t attributes = glyph.attributes | (style.bold ? A_BOLD : A_NORMAL) |
                                 (style.reverse ? A_REVERSE : A_NORMAL);
-      const int pair = style.pair == default_pair_ ? 0 : style.pair;
-      session_->make_pair(pair);
-      setcchar(&line[column], text, attributes, static_cast<short>(pair), nullptr);
+      session_->make_pair(handed_[i]);
+      setcchar(&line[column], text, attributes, static_cast<short>(handed_[i]), nullptr);
     }
     // mvadd_wchnstr neither wraps nor moves the cursor, so the bottom-right
     // cell is stored like any other; curses then writes it without scrolling

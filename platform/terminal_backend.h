@@ -2,13 +2,13 @@
 // colour, keys decoded to PC codes, the terminal handed back as it was found.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
 #include <vector>
 
 #include "platform/backend.h"
@@ -54,6 +54,22 @@ CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pai
 // is one byte. `current` (0 for none yet) stays unless another pair covers
 // more than twice as many cells, since a change repaints the whole screen.
 int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_pairs, int current);
+
+// One value per cell of the screen, in row order.
+using CellPairs = std::array<int, screen_rows * screen_columns>;
+using CellFlags = std::array<bool, screen_rows * screen_columns>;
+
+// The curses pair each cell is handed as, from our pair of each cell (`pairs`)
+// and which cells this update changes; `handed` holds what the last update
+// handed and is brought up to date. Curses ends every update in its pair 0 but
+// enters pair 0 by resetting every attribute (sgr0, op and both colours: 24
+// bytes on xterm), where a change between two other pairs is 10. So a changed
+// cell in the default pair is pair 0 only when no changed cell in another pair
+// comes after it, which is where the update ends anyway; before that it is the
+// default pair's own number, drawn in the same colours. A cell that does not
+// change keeps what it was handed, or curses would send it again.
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed, int default_pair,
+                       CellPairs& handed);
 
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
@@ -104,6 +120,7 @@ class TerminalBackend final : public Backend {
   bool presented_ = false;  // video_ holds one
   VideoMemory shown_;       // what the curses screen holds
   int default_pair_ = 0;    // our colour pair that curses draws as its pair 0; 0 for none
+  CellPairs handed_{};      // the curses pair of each cell of shown_
   bool drawn_ = false;      // shown_ is on the terminal (not the size note)
   CursorShape cursor_shape_ = CursorShape::unknown;
   std::optional<bool> cursor_visible_;               // unknown until first set

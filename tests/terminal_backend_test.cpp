@@ -516,6 +516,57 @@ TEST(terminal_colors, default_pair_is_the_one_most_cells_use_and_changes_relucta
   }
 }
 
+// Cells in the default pair are curses' pair 0 only after the last cell sent in
+// another pair; before it they keep the default's own number (same colours),
+// so that curses changes colours without resetting every attribute.
+TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pair_follows) {
+  constexpr int d = 30;  // the default pair
+  constexpr int y = 41;  // another pair
+  struct Row {
+    const char* what;
+    std::string pairs;    // row 0, from column 0: 'd' or 'y'
+    std::string changed;  // 'x' where the cell changes
+    std::string before;   // what the cells were handed: '0', 'd' or 'y'
+    std::string handed;
+  };
+  const Row rows[] = {
+      {"a typed character", "ddddd", "..x..", "00000", "00000"},
+      {"colours change in the middle", "ddyyddd", "xxxxxxx", "0000000", "ddyy000"},
+      {"nothing changes after the last other colour", "ddyydd", "xxxx..", "000000", "ddyy00"},
+      {"unchanged cells keep their pair", "dddyd", "x..x.", "dddd0", "dddy0"},
+      {"a short gap is sent again in the tail's pair", "ydddddd", "xx...xx", "0dddddd", "y000000"},
+      {"a long gap is left as it is", "ydddddddddd", "xx.......xx", "0dddddddddd", "y0ddddddd00"},
+  };
+  const auto number = [](char c) { return c == 'd' ? d : c == 'y' ? y : 0; };
+  for (const Row& row : rows) {
+    CellPairs pairs{};
+    CellFlags changed{};
+    CellPairs handed{};
+    pairs.fill(d);
+    for (std::size_t i = 0; i < row.pairs.size(); ++i) {
+      pairs[i] = number(row.pairs[i]);
+      changed[i] = row.changed[i] == 'x';
+      handed[i] = number(row.before[i]);
+    }
+    hand_curses_pairs(pairs, changed, d, handed);
+    std::string got;
+    for (std::size_t i = 0; i < row.handed.size(); ++i) {
+      got += handed[i] == d ? 'd' : handed[i] == y ? 'y' : handed[i] == 0 ? '0' : '?';
+    }
+    EXPECT_EQ(got, row.handed) << row.what;
+  }
+}
+
+TEST(terminal_colors, without_a_default_pair_every_cell_is_handed_its_own) {
+  CellPairs pairs{};
+  CellFlags changed{};
+  CellPairs handed{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = 1 + static_cast<int>(i % 7);
+  changed.fill(true);
+  hand_curses_pairs(pairs, changed, 0, handed);
+  EXPECT_EQ(handed, pairs);
+}
+
 TEST(terminal_cursor, shape_only_where_the_terminal_takes_decscusr) {
   EXPECT_TRUE(supports_cursor_shape(true, "foot"));
   EXPECT_TRUE(supports_cursor_shape(false, "xterm-256color"));
