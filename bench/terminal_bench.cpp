@@ -50,7 +50,9 @@ struct Step {
 struct Program {
   std::string name;
   std::vector<std::string> argv;
-  std::string ready;              // keys sent after the first frame: stand at a field's end
+  // Keys sent one by one after the first frame, each answered before the next
+  // (a program drops keys typed ahead of a new screen): stand at a field's end.
+  std::vector<std::string> ready;
   std::vector<Step> steps;        // measured one after another, in this order
   std::string session;            // a whole editing session, measured in a fresh process
   bool many_idle_copies = false;  // measured in the large idle group
@@ -233,7 +235,7 @@ void measure_session(const Program& program, const std::string& office, const Se
   };
   row("startup ms").push_back(Milliseconds(child.last_byte - child.started).count());
   row("first frame bytes").push_back(static_cast<double>(child.bytes));
-  if (!program.ready.empty()) send_keys(child, program.ready);
+  for (const std::string& key : program.ready) send_keys(child, key);
   std::vector<double> latencies;
   for (int key = 0; key < settings.latency_keys; ++key) {
     latencies.push_back(send_keys(child, key % 2 == 0 ? "x" : "\x7f").latency_ms);
@@ -399,9 +401,9 @@ std::vector<Program> make_programs(const std::string& bin) {
                                         {"PgDn B", pgdn},           {"Y/N question B", "\x1b"}};
   std::vector<Program> programs;
   programs.push_back(
-      {"vekinstl", {bin + "/vekinstl", "/DEM", "DM"}, end, form_steps, session, true});
+      {"vekinstl", {bin + "/vekinstl", "/DEM", "DM"}, {end}, form_steps, session, true});
   programs.push_back(
-      {"vekuser", {bin + "/vekuser", "/x", "y"}, "DEM" + end, form_steps, "", false});
+      {"vekuser", {bin + "/vekuser", "/x", "y"}, {"D", "E", "M", end}, form_steps, "", false});
   if (on_path("dialog")) {
     std::vector<std::string> form = {"dialog", "--form", "Five fields", "15", "60", "5"};
     for (int field = 1; field <= 5; ++field) {
@@ -411,7 +413,7 @@ std::vector<Program> make_programs(const std::string& bin) {
     programs.push_back(
         {"dialog",
          form,
-         "",
+         {},
          // dialog sets keypad mode (smkx), in which the terminal sends SS3 cursor keys.
          {{"typed character B", "x"}, {"Backspace B", "\x7f"}, {"Down B", "\x1bOB"}},
          "",
@@ -420,14 +422,14 @@ std::vector<Program> make_programs(const std::string& bin) {
   if (on_path("whiptail")) {
     programs.push_back({"whiptail",
                         {"whiptail", "--inputbox", "One field", "10", "60"},
-                        "",
+                        {},
                         {{"typed character B", "x"}, {"Backspace B", "\x7f"}},
                         "",
                         false});
   }
   programs.push_back({"minimal",
                       {bin + "/minimal_echo"},
-                      "",
+                      {},
                       {{"typed character B", "x"}, {"Backspace B", "\x7f"}},
                       "",
                       false});
