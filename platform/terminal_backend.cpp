@@ -82,15 +82,12 @@ CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pai
   return style;
 }
 
-int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_pairs,
-                        int current) {
-  if (scheme == ColorScheme::monochrome) return 0;
+int choose_default_pair(const CellPairs& pairs, int current) {
   std::array<int, 257> cells{};
-  for (const Cell& cell : video.cells) {
-    ++cells[choose_cell_style(cell.attr, scheme, color_pairs).pair];
-  }
+  for (const int pair : pairs) ++cells[static_cast<std::size_t>(std::clamp(pair, 0, 256))];
   const auto most = std::max_element(cells.begin() + 1, cells.end());
-  if (current != 0 && *most <= 2 * cells[current]) return current;
+  if (*most == 0) return 0;  // monochrome: no cell has a pair
+  if (current != 0 && *most <= 2 * cells[static_cast<std::size_t>(current)]) return current;
   return static_cast<int>(most - cells.begin());
 }
 
@@ -673,10 +670,15 @@ void TerminalBackend::present(const VideoMemory& video) {
 }
 
 void TerminalBackend::draw() {
+  std::array<CellStyle, screen_rows * screen_columns> styles;
+  CellPairs pairs{};
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    styles[i] =
+        choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs());
+    pairs[i] = styles[i].pair;
+  }
   const int default_pair =
-      session_->default_pair_possible()
-          ? choose_default_pair(video_, session_->scheme(), session_->color_pairs(), default_pair_)
-          : 0;
+      session_->default_pair_possible() ? choose_default_pair(pairs, default_pair_) : 0;
   if (default_pair != default_pair_) {
     // Cells curses holds in pair 0 change colour with it: repaint them all.
     session_->assume_default_pair(default_pair);
@@ -685,13 +687,8 @@ void TerminalBackend::draw() {
     drawn_ = false;
   }
   if (!drawn_) werase(stdscr);
-  std::array<CellStyle, screen_rows * screen_columns> styles;
-  CellPairs pairs{};
   CellFlags changed{};
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    styles[i] =
-        choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs());
-    pairs[i] = styles[i].pair;
+  for (std::size_t i = 0; i < changed.size(); ++i) {
     changed[i] = !drawn_ || video_.cells[i] != shown_.cells[i];
   }
   hand_curses_pairs(pairs, changed, default_pair_, handed_);

@@ -48,16 +48,17 @@ struct CellStyle {
 
 CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs);
 
-// The colour pair drawn as curses' pair 0: the one most cells of the screen
-// use, normally the work area's. An update in pair 0 costs the terminal no
-// colour change, and curses ends every update in pair 0, so a typed character
-// is one byte. `current` (0 for none yet) stays unless another pair covers
-// more than twice as many cells, since a change repaints the whole screen.
-int choose_default_pair(const VideoMemory& video, ColorScheme scheme, int color_pairs, int current);
-
 // One value per cell of the screen, in row order.
 using CellPairs = std::array<int, screen_rows * screen_columns>;
 using CellFlags = std::array<bool, screen_rows * screen_columns>;
+
+// The colour pair drawn as curses' pair 0, from the pair of every cell: the
+// one most cells use, normally the work area's; 0 when no cell has a pair
+// (monochrome). An update in pair 0 costs the terminal no colour change, and
+// curses ends every update in pair 0, so a typed character is one byte.
+// `current` (0 for none yet) stays unless another pair covers more than twice
+// as many cells, since a change repaints the whole screen.
+int choose_default_pair(const CellPairs& pairs, int current);
 
 // The curses pair each cell is handed as, from our pair of each cell (`pairs`)
 // and which cells this update changes; `handed` holds what the last update

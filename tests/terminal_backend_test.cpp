@@ -511,8 +511,11 @@ TEST(terminal_colors, default_pair_is_the_one_most_cells_use_and_changes_relucta
   };
   for (const Row& row : rows) {
     const int pairs = row.scheme == ColorScheme::sixteen ? 256 : 64;
-    EXPECT_EQ(choose_default_pair(row.video, row.scheme, pairs, row.current), row.expected)
-        << row.what;
+    CellPairs cell_pairs{};
+    for (std::size_t i = 0; i < cell_pairs.size(); ++i) {
+      cell_pairs[i] = choose_cell_style(row.video.cells[i].attr, row.scheme, pairs).pair;
+    }
+    EXPECT_EQ(choose_default_pair(cell_pairs, row.current), row.expected) << row.what;
   }
 }
 
