@@ -27,7 +27,8 @@ test: build build-sanitizers
 	cd build && ctest --output-on-failure -j $(JOBS)
 	cd build-sanitizers && ctest --output-on-failure -j $(JOBS)
 
-check-hard: build
+# The resize storm runs the sanitizer build, which must be as new as the sources.
+check-hard: build build-sanitizers
 	sh tests/hard/run.sh --full build/bin
 
 bench: build

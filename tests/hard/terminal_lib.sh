@@ -13,6 +13,8 @@
 #   term_program NAME            the pid of the program NAME under the pane
 #   term_keys KEYS... / term_type TEXT
 
+. "$(dirname "$0")/../e2e/tmux_stop.sh"
+
 term_server=""
 on_exit 'term_stop'
 
@@ -32,7 +34,7 @@ term_start() {
 }
 
 term_stop() {
-  [ -z "$term_server" ] || $term_server kill-server 2>/dev/null || true
+  [ -z "$term_server" ] || tmux_stop_server "$term_server"
   term_server=""
 }
 
