@@ -350,8 +350,11 @@ bool take_attributes(int fd, const struct stat& old_file) {
 }
 
 bool sync_folder(const std::string& path) {
-  const OwnedDescriptor fd(::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return true;  // a folder we may not read cannot be synced, nor torn by us
+  const OwnedDescriptor fd(
+      files_state.calls.open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+  // A folder we may not read cannot be synced by us, and that is no failure of
+  // the save; any other error (EIO, EMFILE ...) leaves the rename unsafe.
+  if (!fd.valid()) return errno == EACCES;
   // Some file systems cannot sync a folder at all; that is no failure of the save.
   return files_state.calls.fsync_folder(fd.get()) == 0 || errno == EINVAL;
 }

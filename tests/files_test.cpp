@@ -362,19 +362,58 @@ TEST_F(FilesTest, a_failed_save_in_place_is_reported) {
   }
 }
 
-// The rename is undone: a save reported failed leaves the old file.
+// The rename is undone: a save reported failed leaves the old file. A folder
+// the saver may not read cannot be synced, and the save stands.
 TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported_and_puts_the_old_file_back) {
-  folder.write("key.AB", "old");
-  const ino_t inode = info_of("key.AB").st_ino;
-  platform::files_state.calls.fsync_folder = [](int) {
-    errno = EIO;
-    return -1;
+  struct Case {
+    const char* name;
+    void (*inject)(platform::FileCalls&);
+    bool saved;
   };
-  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::write_failed);
-  EXPECT_EQ(folder.read("key.AB"), "old");
-  EXPECT_EQ(info_of("key.AB").st_ino, inode);
-  EXPECT_EQ(info_of("key.AB").st_nlink, 1u);
-  EXPECT_TRUE(temporaries_in(".").empty());
+  const Case cases[] = {
+      {"fsync of the folder",
+       [](platform::FileCalls& calls) {
+         calls.fsync_folder = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       false},
+      {"the folder does not open",
+       [](platform::FileCalls& calls) {
+         calls.open = [](const char* path, int flags, mode_t mode) {
+           if ((flags & O_DIRECTORY) == 0) return ::open(path, flags, mode);
+           errno = EIO;
+           return -1;
+         };
+       },
+       false},
+      {"the folder may not be read",
+       [](platform::FileCalls& calls) {
+         calls.open = [](const char* path, int flags, mode_t mode) {
+           if ((flags & O_DIRECTORY) == 0) return ::open(path, flags, mode);
+           errno = EACCES;
+           return -1;
+         };
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    const ino_t inode = info_of("key.AB").st_ino;
+    platform::reset_files();
+    c.inject(platform::files_state.calls);
+    const auto result = platform::replace_file("key.AB", "new");
+    EXPECT_EQ(result,
+              c.saved ? platform::ReplaceResult::replaced : platform::ReplaceResult::write_failed)
+        << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.saved ? "new" : "old") << c.name;
+    if (!c.saved) {
+      EXPECT_EQ(info_of("key.AB").st_ino, inode) << c.name;
+    }
+    EXPECT_EQ(info_of("key.AB").st_nlink, 1u) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+  }
 }
 
 // A save killed before it dropped its second name of the old file leaves a
