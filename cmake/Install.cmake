@@ -18,8 +18,22 @@ foreach(program vekinstl vekuser)
   install(FILES ${dos_name_links}/${dos_name} DESTINATION ${CMAKE_INSTALL_BINDIR})
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/vekinstl.1 ${PROJECT_SOURCE_DIR}/docs/vekuser.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Manual pages are installed compressed, as Debian's policy asks (gzip -9n:
+# no name or time stamp, so that the package is the same from build to build).
+find_program(GZIP_PROGRAM gzip REQUIRED)
+set(manual_pages)
+foreach(page vekinstl.1 vekuser.1)
+  set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/docs/${page} > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}
+    VERBATIM)
+  list(APPEND manual_pages ${compressed})
+endforeach()
+add_custom_target(manual_pages ALL DEPENDS ${manual_pages})
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/sample-office)
 

@@ -33,8 +33,9 @@ fail() {
 [ "$(command -v vekinstl)" = /usr/bin/vekinstl ] || fail "vekinstl is not on PATH in /usr/bin"
 [ "$(readlink /usr/bin/VEKINSTL)" = vekinstl ] || fail "VEKINSTL does not link to vekinstl"
 [ "$(readlink /usr/bin/VEKUSER)" = vekuser ] || fail "VEKUSER does not link to vekuser"
-[ -f /usr/share/man/man1/vekinstl.1 ] && [ -f /usr/share/man/man1/vekuser.1 ] ||
-  fail "the manual pages are not installed"
+for page in vekinstl vekuser; do
+  gzip -t "/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "the manual page of $page is not installed compressed"
+done
 sample=/usr/share/doc/$package/sample-office
 vekinstl --check DM >/dev/null 2>&1 && fail "--check found a key file in the current folder"
 
