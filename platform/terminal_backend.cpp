@@ -94,8 +94,9 @@ int choose_default_pair(const CellPairs& pairs, int current) {
 void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed, int default_pair,
                        CellPairs& handed) {
   // Curses sends again the unchanged cells of a short gap between two changes
-  // on a row rather than move the cursor over them: a gap up to the cost of a
-  // cursor move (5 bytes on xterm). Those are sent in the pair they hold.
+  // on a row rather than move the cursor over them (a gap up to the cost of a
+  // cursor move, 5 bytes on xterm). They are handed a pair as the changed
+  // cells are, so that they bring in no change of colour of their own.
   constexpr int resent_gap = 5;
   CellFlags sent = changed;
   for (int row = 0; row < screen_rows; ++row) {
