@@ -362,6 +362,14 @@ TEST_F(FilesTest, a_failed_save_in_place_is_reported) {
   }
 }
 
+// Opens files as usual and fails the open of a folder with `error`.
+template <int error>
+int folder_open_fails(const char* path, int flags, mode_t mode) {
+  if ((flags & O_DIRECTORY) == 0) return ::open(path, flags, mode);
+  errno = error;
+  return -1;
+}
+
 // The rename is undone: a save reported failed leaves the old file. A folder
 // the saver may not read cannot be synced, and the save stands.
 TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported_and_puts_the_old_file_back) {
@@ -380,23 +388,9 @@ TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported_and_puts_the_old_file_
        },
        false},
       {"the folder does not open",
-       [](platform::FileCalls& calls) {
-         calls.open = [](const char* path, int flags, mode_t mode) {
-           if ((flags & O_DIRECTORY) == 0) return ::open(path, flags, mode);
-           errno = EIO;
-           return -1;
-         };
-       },
-       false},
+       [](platform::FileCalls& calls) { calls.open = folder_open_fails<EIO>; }, false},
       {"the folder may not be read",
-       [](platform::FileCalls& calls) {
-         calls.open = [](const char* path, int flags, mode_t mode) {
-           if ((flags & O_DIRECTORY) == 0) return ::open(path, flags, mode);
-           errno = EACCES;
-           return -1;
-         };
-       },
-       true},
+       [](platform::FileCalls& calls) { calls.open = folder_open_fails<EACCES>; }, true},
   };
   for (const Case& c : cases) {
     folder.write("key.AB", "old");
