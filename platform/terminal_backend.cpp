@@ -91,23 +91,32 @@ int choose_default_pair(const CellPairs& pairs, int current) {
   return static_cast<int>(most - cells.begin());
 }
 
-void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed, int default_pair,
-                       CellPairs& handed) {
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
+                       const CellFlags& row_end_blanks, int default_pair, CellPairs& handed) {
   // Curses sends again the unchanged cells of a short gap between two changes
   // on a row rather than move the cursor over them (a gap up to the cost of a
-  // cursor move, 5 bytes on xterm). They are handed a pair as the changed
-  // cells are, so that they bring in no change of colour of their own.
+  // cursor move, 5 bytes on xterm), and clears the blanks that end a row with
+  // one erase when any of them changes. Such cells are handed a pair as the
+  // changed cells are, so that they bring in no change of colour of their own
+  // and the erase finds them all alike.
   constexpr int resent_gap = 5;
   CellFlags sent = changed;
   for (int row = 0; row < screen_rows; ++row) {
+    const auto first = sent.begin() + row * screen_columns;
     int last_change = -1;
+    bool end_changes = false;
     for (int column = 0; column < screen_columns; ++column) {
       const int i = row * screen_columns + column;
       if (!changed[i]) continue;
       if (last_change >= 0 && column - last_change - 1 <= resent_gap) {
-        std::fill(sent.begin() + row * screen_columns + last_change + 1, sent.begin() + i, true);
+        std::fill(first + last_change + 1, first + column, true);
       }
       last_change = column;
+      end_changes = end_changes || row_end_blanks[i];
+    }
+    if (!end_changes) continue;
+    for (int column = 0; column < screen_columns; ++column) {
+      if (row_end_blanks[row * screen_columns + column]) first[column] = true;
     }
   }
   std::size_t tail = 0;  // the cell after the last one sent in another pair
@@ -689,10 +698,19 @@ void TerminalBackend::draw() {
   }
   if (!drawn_) werase(stdscr);
   CellFlags changed{};
+  CellFlags row_end_blanks{};
   for (std::size_t i = 0; i < changed.size(); ++i) {
     changed[i] = !drawn_ || video_.cells[i] != shown_.cells[i];
   }
-  hand_curses_pairs(pairs, changed, default_pair_, handed_);
+  for (int row = 0; row < screen_rows; ++row) {
+    const int last = (row + 1) * screen_columns - 1;
+    const Cell end = video_.cells[last];
+    if (end.ch != ' ' && !styles[last].blank) continue;
+    for (int i = last; i >= row * screen_columns && video_.cells[i] == end; --i) {
+      row_end_blanks[i] = true;
+    }
+  }
+  hand_curses_pairs(pairs, changed, row_end_blanks, default_pair_, handed_);
   std::array<cchar_t, screen_columns> line{};
   for (int row = 0; row < screen_rows; ++row) {
     const int first = row * screen_columns;

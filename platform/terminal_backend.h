@@ -60,17 +60,18 @@ using CellFlags = std::array<bool, screen_rows * screen_columns>;
 // as many cells, since a change repaints the whole screen.
 int choose_default_pair(const CellPairs& pairs, int current);
 
-// The curses pair each cell is handed as, from our pair of each cell (`pairs`)
-// and which cells this update changes; `handed` holds what the last update
-// handed and is brought up to date. Curses ends every update in its pair 0 but
-// enters pair 0 by resetting every attribute (sgr0, op and both colours: 24
-// bytes on xterm), where a change between two other pairs is 10. So a changed
-// cell in the default pair is pair 0 only when no changed cell in another pair
-// comes after it, which is where the update ends anyway; before that it is the
+// The curses pair each cell is handed as, from our pair of each cell (`pairs`),
+// which cells this update changes, and the blanks that end each row (curses
+// clears those with one erase); `handed` holds what the last update handed and
+// is brought up to date. Curses ends every update in its pair 0 but enters
+// pair 0 by resetting every attribute (sgr0, op and both colours: 24 bytes on
+// xterm), where a change between two other pairs is 10. So a changed cell in
+// the default pair is pair 0 only when no changed cell in another pair comes
+// after it, which is where the update ends anyway; before that it is the
 // default pair's own number, drawn in the same colours. A cell that does not
 // change keeps what it was handed, or curses would send it again.
-void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed, int default_pair,
-                       CellPairs& handed);
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
+                       const CellFlags& row_end_blanks, int default_pair, CellPairs& handed);
 
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);

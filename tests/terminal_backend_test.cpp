@@ -521,7 +521,8 @@ TEST(terminal_colors, default_pair_is_the_one_most_cells_use_and_changes_relucta
 
 // Cells in the default pair are curses' pair 0 only after the last cell sent in
 // another pair; before it they keep the default's own number (same colours),
-// so that curses changes colours without resetting every attribute.
+// so that curses changes colours without resetting every attribute. The cells
+// curses sends anyway (short gaps, the blanks that end a row) go with them.
 TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pair_follows) {
   constexpr int d = 30;  // the default pair
   constexpr int y = 41;  // another pair
@@ -531,6 +532,7 @@ TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pai
     std::string changed;  // 'x' where the cell changes
     std::string before;   // what the cells were handed: '0', 'd' or 'y'
     std::string handed;
+    std::string ends = "";  // 'b' for the blanks that end the row
   };
   const Row rows[] = {
       {"a typed character", "ddddd", "..x..", "00000", "00000"},
@@ -539,6 +541,10 @@ TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pai
       {"unchanged cells keep their pair", "dddyd", "x..x.", "dddd0", "dddy0"},
       {"a short gap is sent again in the tail's pair", "ydddddd", "xx...xx", "0dddddd", "y000000"},
       {"a long gap is left as it is", "ydddddddddd", "xx.......xx", "0dddddddddd", "y0ddddddd00"},
+      {"the blanks that end a row go alike when one changes", "yddddddddddd", "x........x..",
+       "0dddddd00ddd", "ydddddd00000", ".......bbbbb"},
+      {"the blanks that end a row stay when none changes", "ydddddddd", "x........", "0ddddd0dd",
+       "yddddd0dd", "......bbb"},
   };
   const auto number = [](char c) { return c == 'd' ? d : c == 'y' ? y : 0; };
   for (const Row& row : rows) {
@@ -551,7 +557,9 @@ TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pai
       changed[i] = row.changed[i] == 'x';
       handed[i] = number(row.before[i]);
     }
-    hand_curses_pairs(pairs, changed, d, handed);
+    CellFlags row_end_blanks{};
+    for (std::size_t i = 0; i < row.ends.size(); ++i) row_end_blanks[i] = row.ends[i] == 'b';
+    hand_curses_pairs(pairs, changed, row_end_blanks, d, handed);
     std::string got;
     for (std::size_t i = 0; i < row.handed.size(); ++i) {
       got += handed[i] == d ? 'd' : handed[i] == y ? 'y' : handed[i] == 0 ? '0' : '?';
@@ -566,7 +574,7 @@ TEST(terminal_colors, without_a_default_pair_every_cell_is_handed_its_own) {
   CellPairs handed{};
   for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = 1 + static_cast<int>(i % 7);
   changed.fill(true);
-  hand_curses_pairs(pairs, changed, 0, handed);
+  hand_curses_pairs(pairs, changed, CellFlags{}, 0, handed);
   EXPECT_EQ(handed, pairs);
 }
 
