@@ -6,7 +6,7 @@ set -eu
 
 binary=$1
 source_dir=$2
-. "$source_dir/tests/e2e/tmux_stop.sh"
+. "$source_dir/tests/e2e/tmux_server.sh"
 e2e_tmux=""
 e2e_scratch=$(mktemp -d)
 trap 'e2e_stop; rm -rf "$e2e_scratch"' EXIT
@@ -32,8 +32,7 @@ e2e_start_sized() {  # columns, rows, office folder, command line...
   e2e_office=$3
   shift 3
   e2e_tmux="tmux -L vek-e2e-$$-$(date +%s%N) -f /dev/null"
-  $e2e_tmux new-session -d -x "$e2e_columns" -y "$e2e_rows" \
-    "cd '$e2e_office' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
+  tmux_start_server "$e2e_tmux" "$e2e_columns" "$e2e_rows" "$e2e_office" "$@"
 }
 
 # Ends the tmux server and with it what runs in its pane.

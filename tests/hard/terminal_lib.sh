@@ -13,7 +13,7 @@
 #   term_program NAME            the pid of the program NAME under the pane
 #   term_keys KEYS... / term_type TEXT
 
-. "$(dirname "$0")/../e2e/tmux_stop.sh"
+. "$(dirname "$0")/../e2e/tmux_server.sh"
 
 term_server=""
 on_exit 'term_stop'
@@ -29,8 +29,7 @@ term_start() {
   shift
   term_stop
   term_server="tmux -L vek-hard-$$-$(date +%s%N) -f /dev/null"
-  $term_server new-session -d -x "$term_columns" -y "$term_rows" \
-    "cd '$office' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
+  tmux_start_server "$term_server" "$term_columns" "$term_rows" "$office" "$@"
 }
 
 term_stop() {
