@@ -512,7 +512,8 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   const bool closed = files_state.calls.close(temporary->fd.release()) == 0;
   ok = ok && closed;
   // Until the folder is synced, the rename may or may not last; should the
-  // sync fail, the old file goes back, as every failed save leaves it.
+  // sync fail, the old file goes back (or a new one goes), as every failed
+  // save leaves it.
   const std::optional<std::string> old_file =
       ok && had_file ? keep_old_file(*target) : std::nullopt;
   const auto drop_old_file = [&old_file] {
@@ -536,7 +537,11 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   // The file's lock is still held: nobody else has saved it since the rename.
   written = file_version(*target);
   if (!sync_folder(*target)) {
-    if (old_file) ::rename(old_file->c_str(), target->c_str());
+    if (old_file) {
+      ::rename(old_file->c_str(), target->c_str());
+    } else if (!had_file) {
+      ::unlink(target->c_str());
+    }
     return ReplaceResult::write_failed;
   }
   drop_old_file();

@@ -410,6 +410,17 @@ TEST_F(FilesTest, a_failed_sync_of_the_folder_is_reported_and_puts_the_old_file_
   }
 }
 
+TEST_F(FilesTest, a_new_file_whose_folder_sync_fails_is_not_left_behind) {
+  platform::files_state.calls.fsync_folder = [](int) {
+    errno = EIO;
+    return -1;
+  };
+  EXPECT_EQ(platform::replace_file("col-parm.NEW", "new", 0600),
+            platform::ReplaceResult::write_failed);
+  EXPECT_FALSE(std::filesystem::exists("col-parm.NEW"));
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
 // A save killed before it dropped its second name of the old file leaves a
 // link that the next save removes before it decides how to write.
 TEST_F(FilesTest, a_second_name_left_by_a_crashed_save_does_not_make_the_next_save_in_place) {
