@@ -58,9 +58,7 @@ std::optional<std::string> read_user_file(std::string_view prefix, std::string_v
   if (version != nullptr) *version = platform::FileVersion{};
   const std::optional<std::string> path = user_file_path(prefix, code);
   if (!path || !platform::stays_in_current_folder(*path)) return std::nullopt;
-  std::optional<std::string> bytes = platform::read_whole_file(*path, version);
-  if (!bytes && version != nullptr) *version = platform::FileVersion{};
-  return bytes;
+  return platform::read_whole_file(*path, version);
 }
 
 void take_colour_line(int line, std::string_view text) {
