@@ -30,11 +30,14 @@ refused() {
   [ "$who" = nobody ] && chown -R 65534:65534 "$office"
   chmod 0444 "$office/$file"
   [ "$how" = immutable ] && chmod 0644 "$office/$file" && chattr +i "$office/$file"
-  cp "$office/$file" "$scratch/old"
+  # A copy of its own for each case: the copy keeps the 0444 mode, and an
+  # ordinary user could not copy the next case's file over it.
+  old=$office.before
+  cp "$office/$file" "$old"
   output=$(as "$who" "$driver" "$program" --folder "$office")
   tried=$((tried + 1))
   label="$program file, $how, saved by $who"
-  cmp -s "$office/$file" "$scratch/old" || { changed=$((changed + 1)); echo "  changed: $label"; }
+  cmp -s "$office/$file" "$old" || { changed=$((changed + 1)); echo "  changed: $label"; }
   case "$output" in *told=yes*) ;; *) not_told=$((not_told + 1)); echo "  not told: $label" ;; esac
   [ "$how" = immutable ] && chattr -i "$office/$file"
 }
