@@ -6,22 +6,42 @@
 # `make bench` measures both programs in a terminal beside dialog, whiptail and
 # a minimal ncursesw program, `make install`, `make package` and `make screens`
 # install, package and draw the pictures of the screens, `make fuzz` runs each
-# libFuzzer target for FUZZ_SECONDS (clang-14).
+# libFuzzer target for FUZZ_SECONDS (clang-14). Each target first installs the
+# Debian packages it needs that are missing (tools/install-deps).
 
-GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitizers test check-hard fuzz bench demo demo-user install package screens clean
+# What each target needs from Debian is installed first when missing
+# (tools/install-deps); the set is the target's, and its prerequisites share it.
+DEPS_SET := build
+test check-hard: DEPS_SET := test
+bench: DEPS_SET := bench
+fuzz: DEPS_SET := fuzz
+package: DEPS_SET := package
+
+# configure BUILD-FOLDER, OPTIONS: Ninja where it is installed, for a new
+# build folder only (a folder keeps the generator it was made with).
+configure = cmake -S . -B $(1) $$(test -f $(1)/CMakeCache.txt || ! command -v ninja >/dev/null || echo -G Ninja) $(2)
+
+.PHONY: all deps build programs build-sanitizers test check-hard fuzz bench demo demo-user install package screens clean
 
 all: build
 
-build:
-	cmake -S . -B build $(GENERATOR)
+deps:
+	@sh tools/install-deps $(DEPS_SET)
+
+build: deps
+	$(call configure,build)
 	cmake --build build -j $(JOBS)
 
-build-sanitizers:
-	cmake -S . -B build-sanitizers $(GENERATOR) -DWITH_SANITIZERS=ON
+build-sanitizers: deps
+	$(call configure,build-sanitizers,-DWITH_SANITIZERS=ON)
 	cmake --build build-sanitizers -j $(JOBS)
+
+# Only the programs: running them needs no test tool.
+programs: deps
+	$(call configure,build)
+	cmake --build build -j $(JOBS) --target vekinstl vekuser
 
 test: build build-sanitizers
 	cd build && ctest --output-on-failure -j $(JOBS)
@@ -36,17 +56,17 @@ bench: build
 
 FUZZ_SECONDS := 30
 
-fuzz:
-	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz $(GENERATOR) -DWITH_FUZZERS=ON -DWITH_TESTS=OFF
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 $(call configure,build-fuzz,-DWITH_FUZZERS=ON -DWITH_TESTS=OFF)
 	cmake --build build-fuzz -j $(JOBS)
 	sh fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-demo: build
+demo: programs
 	rm -rf demo-run
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekinstl /DEM DM
 
-demo-user: build
+demo-user: programs
 	rm -rf demo-run
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekuser /DEM DM
