@@ -24,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/files.h"
@@ -134,6 +135,17 @@ void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term) {
   return has_ss_capability || term.starts_with("xterm") || term.starts_with("tmux") ||
          term.starts_with("screen");
+}
+
+bool takes_window_size_request(std::string_view term) {
+  constexpr std::string_view families[] = {"xterm", "vte",   "gnome", "konsole",
+                                           "rxvt",  "putty", "mintty"};
+  return std::any_of(std::begin(families), std::end(families),
+                     [term](std::string_view family) { return term.starts_with(family); });
+}
+
+std::string window_size_request(int rows, int columns) {
+  return "\x1b[8;" + std::to_string(rows) + ";" + std::to_string(columns) + "t";
 }
 
 namespace {
@@ -464,6 +476,9 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   void close();
+  // Where the terminal can be asked, asks once for a window large enough for
+  // the screen; close() asks for the old size again if the window took it.
+  void ask_for_screen_size(std::string_view term);
   void set_cursor_shape(bool block);
   // Job control: hands the terminal back, stops, and takes it again on continue.
   void suspend();
@@ -498,6 +513,10 @@ class TerminalSession {
   std::array<Glyph, 256> glyphs_{};  // by code page 437 byte
   bool cursor_shape_supported_ = false;
   bool cursor_shape_changed_ = false;  // the terminal's own shape needs restoring
+  // The window's size in rows and columns before we asked for another, and
+  // the size asked for; both empty when we did not ask.
+  std::optional<std::pair<int, int>> old_size_;
+  std::optional<std::pair<int, int>> asked_size_;
 };
 
 std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
@@ -553,8 +572,13 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   typeahead(-1);
   // UTF-8 needs all eight bits. meta() is not used: it sends smm, which turns
   // xterm's Alt from an ESC prefix into the eighth bit.
+  // Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning on a Linux terminal: the
+  // terminal turns them into SIGINT, SIGQUIT and SIGTSTP, which end or suspend
+  // the program through the handlers below. raw() turned them off with flow
+  // control, which stays off, so Ctrl-S never freezes the screen.
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_lflag |= ISIG;
     modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
     modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
@@ -565,6 +589,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   session->glyphs_ = make_glyphs();
   session->cursor_shape_supported_ =
       supports_cursor_shape(string_capability("Ss") != nullptr, term);
+  session->ask_for_screen_size(term);
   session->build_reset_string();
   install_handlers();
   return session;
@@ -596,12 +621,22 @@ void TerminalSession::assume_default_pair(int pair) {
   assume_default_colors(ansi_from_bios(text), ansi_from_bios(background));
 }
 
+void TerminalSession::ask_for_screen_size(std::string_view term) {
+  if ((LINES >= screen_rows && COLS >= screen_columns) || !takes_window_size_request(term)) {
+    return;
+  }
+  old_size_ = {LINES, COLS};
+  asked_size_ = {std::max(LINES, screen_rows), std::max(COLS, screen_columns)};
+  write_all(STDOUT_FILENO, window_size_request(asked_size_->first, asked_size_->second));
+}
+
 void TerminalSession::build_reset_string() {
   std::string reset;
   append_capability(reset, "sgr0");
   append_capability(reset, "cnorm");
   if (cursor_shape_supported_) reset += default_cursor;
   append_capability(reset, "rmcup");
+  if (old_size_) reset += window_size_request(old_size_->first, old_size_->second);
   terminal_state.reset_length = std::min(reset.size(), terminal_state.reset.size());
   std::copy_n(reset.begin(), terminal_state.reset_length, terminal_state.reset.begin());
 }
@@ -639,6 +674,12 @@ void TerminalSession::close() {
     screen_ = nullptr;
   }
   tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal_state.saved_termios);
+  // A window the operator sized since is left as it is.
+  winsize size{};
+  if (asked_size_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+      std::pair<int, int>{size.ws_row, size.ws_col} == *asked_size_) {
+    write_all(STDOUT_FILENO, window_size_request(old_size_->first, old_size_->second));
+  }
   for_each_handled_signal(
       [](int number, SignalRole) { sigaction(number, &terminal_state.original[number], nullptr); });
   ::close(terminal_state.pipe_read);
@@ -735,6 +776,7 @@ void TerminalBackend::draw() {
   }
   shown_ = video_;
   drawn_ = true;
+  ever_drawn_ = true;
   show_cursor();
 }
 
@@ -764,9 +806,13 @@ void TerminalBackend::show_cursor() {
 void TerminalBackend::show_size_note() {
   drawn_ = false;
   werase(stdscr);
+  // Before the first screen Esc leaves, as at a log-in prompt; after it Esc
+  // would act on a screen the operator cannot see, and is dropped.
   const std::string note =
       "This program needs a terminal of at least 80 columns and 25 rows (now " +
-      std::to_string(COLS) + "x" + std::to_string(LINES) + ").";
+      std::to_string(COLS) + "x" + std::to_string(LINES) + ").\n" +
+      (ever_drawn_ ? "Enlarge the window to go on, or press Ctrl-C to leave without saving."
+                   : "Enlarge the window to go on, or press Esc to leave.");
   mvaddnstr(0, 0, note.c_str(), static_cast<int>(note.size()));
   if (cursor_visible_ != false) {
     curs_set(0);
@@ -849,13 +895,20 @@ bool TerminalBackend::input_is_quiet() const {
 }
 
 // The size note hides the screen that a key would act on, so keys typed behind
-// it are dropped, each with a bell; a partial sequence waits for its end.
+// it are dropped, each with a bell; a partial sequence waits for its end. Esc
+// before the program's first screen ends the program with status 0.
 void TerminalBackend::drop_keys_behind_note() {
   for (;;) {
     const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());
     if (decoded.match == Match::partial) return;
     pending_.erase(0, decoded.length);
-    if (decoded.match == Match::complete) ring_bell();
+    if (decoded.match != Match::complete) continue;
+    if (decoded.key == key_esc && !ever_drawn_) {
+      pending_.clear();
+      exit_status_ = 0;
+      return;
+    }
+    ring_bell();
   }
 }
 
@@ -865,8 +918,8 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
       timeout ? std::optional{Clock::now() + *timeout} : std::nullopt;
   bool polled = false;
   for (;;) {
+    if (!fits() && !exit_status_) drop_keys_behind_note();
     if (exit_status_) return closed(*exit_status_);
-    if (!fits()) drop_keys_behind_note();
     bool waiting_for_more = false;
     if (!pending_.empty()) {
       const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());

@@ -76,6 +76,15 @@ void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
 
+// Whether the terminal type takes the window operation that sets the size of
+// its window in characters (CSI 8 ; rows ; columns t, xterm control
+// sequences): xterm, the VTE-based terminals, konsole, rxvt, PuTTY and mintty.
+// tmux, screen and the Linux console ignore it; they are not asked.
+bool takes_window_size_request(std::string_view term);
+
+// That request, for a window of the given size.
+std::string window_size_request(int rows, int columns);
+
 // The key strings terminfo gives for the terminal type: function keys, the
 // editing keys, back-tab and the cursor keys. Only those that begin with ESC:
 // a single byte such as DEL keeps its built-in meaning (Backspace), whatever
@@ -118,18 +127,21 @@ class TerminalBackend final : public Backend {
   void drop_keys_behind_note();
 
   std::unique_ptr<TerminalSession> session_;
-  VideoMemory video_;       // the last video memory presented
-  bool presented_ = false;  // video_ holds one
-  VideoMemory shown_;       // what the curses screen holds
-  int default_pair_ = 0;    // our colour pair that curses draws as its pair 0; 0 for none
-  CellPairs handed_{};      // the curses pair of each cell of shown_
-  bool drawn_ = false;      // shown_ is on the terminal (not the size note)
+  VideoMemory video_;        // the last video memory presented
+  bool presented_ = false;   // video_ holds one
+  VideoMemory shown_;        // what the curses screen holds
+  int default_pair_ = 0;     // our colour pair that curses draws as its pair 0; 0 for none
+  CellPairs handed_{};       // the curses pair of each cell of shown_
+  bool drawn_ = false;       // shown_ is on the terminal (not the size note)
+  bool ever_drawn_ = false;  // a screen of the program has been on the terminal
   CursorShape cursor_shape_ = CursorShape::unknown;
   std::optional<bool> cursor_visible_;               // unknown until first set
   std::string pending_;                              // bytes read but not yet decoded
   std::chrono::steady_clock::time_point last_byte_;  // when the newest of them came
-  std::optional<int> exit_status_;  // set by a termination signal; every wait then ends
-  std::string output_;              // for standard output once the terminal is restored (UTF-8)
+  // Set by a termination signal, or by Esc at the size note before the first
+  // screen; every wait then ends.
+  std::optional<int> exit_status_;
+  std::string output_;  // for standard output once the terminal is restored (UTF-8)
 };
 
 }  // namespace platform

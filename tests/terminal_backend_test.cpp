@@ -588,6 +588,32 @@ TEST(terminal_cursor, shape_only_where_the_terminal_takes_decscusr) {
   EXPECT_FALSE(supports_cursor_shape(false, ""));
 }
 
+TEST(terminal_size, only_terminals_that_resize_their_window_are_asked) {
+  struct Case {
+    std::string_view term;
+    bool asked;
+  };
+  constexpr Case cases[] = {
+      {"xterm-256color", true},
+      {"xterm", true},
+      {"vte-256color", true},
+      {"gnome-256color", true},
+      {"konsole", true},
+      {"rxvt-unicode-256color", true},
+      {"putty", true},
+      {"mintty", true},
+      {"tmux-256color", false},
+      {"screen-256color", false},
+      {"linux", false},
+      {"vt100", false},
+      {"", false},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(takes_window_size_request(row.term), row.asked) << row.term;
+  }
+  EXPECT_EQ(window_size_request(25, 80), "\x1b[8;25;80t");
+}
+
 // The terminal backend in a child process on a pseudo-terminal of a given
 // size. The child shows a screen holding `marker`, then waits for keys and
 // reports each ("key 120") and the end of its waiting ("closed 143") on a pipe;
@@ -647,14 +673,19 @@ class PtyBackend {
     reports_.pop_front();
     return report;
   }
-  // Until the terminal has been sent `text`, or the child reports a key.
-  bool wait_for_output(std::string_view text) {
-    return pump([&] { return output_.find(text) != std::string::npos || !reports_.empty(); }) &&
-           reports_.empty();
+  // Until the terminal has been sent `text` (after the first `from` bytes of
+  // its output), or the child reports a key.
+  bool wait_for_output(std::string_view text, std::size_t from = 0) {
+    return pump_until([&] { return output_.find(text, from) != std::string::npos; });
   }
   // Until the terminal has rung `count` bells, or the child reports a key.
   bool wait_for_bells(std::size_t count) {
     return pump([&] { return bells() >= count || !reports_.empty(); }) && reports_.empty();
+  }
+  // Until `done` holds, or the child reports a key.
+  template <typename Done>
+  bool pump_until(Done done) {
+    return pump([&] { return done() || !reports_.empty(); }) && reports_.empty();
   }
   // The reports not yet taken, for a failure message.
   std::string pending_reports() const {
@@ -737,20 +768,93 @@ void start_behind_note(PtyBackend& pty) {
   ASSERT_TRUE(pty.wait_for_output("columns")) << pty.output();
 }
 
+// Starts the backend on an 80x25 terminal, then makes it 60x20 once the screen
+// has been drawn.
+void shrink_behind_note(PtyBackend& pty) {
+  ASSERT_TRUE(pty.started());
+  ASSERT_EQ(pty.next_report(), "ready");
+  ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker)) << pty.output();
+  const std::size_t drawn = pty.output().size();
+  pty.resize(60, 20);
+  ASSERT_TRUE(pty.wait_for_output("columns", drawn)) << pty.output();
+}
+
 // Q, Esc and y behind the note would type into a field, leave the screens and
 // answer the save question, all unseen: each is dropped with a bell instead,
 // and once the terminal is large enough the next key is acted on.
 TEST(terminal_backend, keys_typed_behind_the_size_note_are_dropped) {
-  PtyBackend pty(60, 20);
-  start_behind_note(pty);
+  PtyBackend pty(80, 25);
+  shrink_behind_note(pty);
+  ASSERT_TRUE(pty.wait_for_output("Ctrl-C to leave")) << printable(pty.output());
   std::size_t bells = pty.bells();
   for (const std::string_view key : {"Q"sv, "\x1b"sv, "y"sv, "\x1b[6~"sv}) {
     SCOPED_TRACE(printable(key));
     pty.type(key);
     ASSERT_TRUE(pty.wait_for_bells(++bells)) << "reported: " << pty.pending_reports();
   }
+  const std::size_t behind_note = pty.output().size();
   pty.resize(80, 25);
+  ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker, behind_note));
+  pty.type("x");
+  EXPECT_EQ(pty.next_report(), "key 120");
+}
+
+// Before the program's first screen nothing is at stake: Esc leaves as at a
+// log-in prompt, and a key that is not Esc is dropped as behind any note.
+TEST(terminal_backend, esc_at_the_size_note_before_the_first_screen_ends_the_program) {
+  PtyBackend pty(60, 20);
+  start_behind_note(pty);
+  ASSERT_TRUE(pty.wait_for_output("press Esc to leave")) << printable(pty.output());
+  pty.type("Q");
+  ASSERT_TRUE(pty.wait_for_bells(pty.bells() + 1)) << "reported: " << pty.pending_reports();
+  pty.type("\x1b");
+  EXPECT_EQ(pty.next_report(), "closed 0");
+}
+
+// A terminal that can be asked for a larger window is asked once, at start,
+// and asked back to its old size at the end if it took the size asked for.
+TEST(terminal_backend, a_small_terminal_is_asked_for_the_screen_size_and_back) {
+  {
+    PtyBackend pty(80, 25);
+    ASSERT_TRUE(pty.started());
+    ASSERT_EQ(pty.next_report(), "ready");
+    ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker));
+    EXPECT_EQ(pty.output().find("\x1b[8;"), std::string::npos) << printable(pty.output());
+  }
+  PtyBackend pty(80, 24);
+  start_behind_note(pty);
+  EXPECT_NE(pty.output().find("\x1b[8;25;80t"), std::string::npos) << printable(pty.output());
+  const std::size_t asked = pty.output().size();
+  pty.resize(80, 25);  // as the terminal would
+  ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker, asked));
+  kill(pty.child(), SIGTERM);
+  EXPECT_EQ(pty.next_report(), "closed 143");
+  EXPECT_TRUE(pty.wait_for_output("\x1b[8;24;80t")) << printable(pty.output());
+}
+
+// Ctrl-C and Ctrl-\ end the program as SIGINT and SIGQUIT do; Ctrl-Z hands
+// the terminal back (here the stop itself is ignored by the kernel, as for
+// any process group without a shell's job control) and draws the screen again.
+TEST(terminal_backend, ctrl_c_ctrl_backslash_and_ctrl_z_keep_their_meaning) {
+  for (const auto& [key, report] :
+       {std::pair{"\x03"sv, "closed 130"sv}, {"\x1c"sv, "closed 131"sv}}) {
+    SCOPED_TRACE(printable(key));
+    PtyBackend pty(80, 25);
+    ASSERT_TRUE(pty.started());
+    ASSERT_EQ(pty.next_report(), "ready");
+    ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker));
+    pty.type(key);
+    EXPECT_EQ(pty.next_report(), report);
+  }
+  PtyBackend pty(80, 25);
+  ASSERT_TRUE(pty.started());
+  ASSERT_EQ(pty.next_report(), "ready");
   ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker));
+  const std::size_t before = pty.output().size();
+  pty.type("\x1a");
+  ASSERT_TRUE(pty.wait_for_output("\x1b[?1049l", before)) << printable(pty.output());
+  const std::size_t handed_back = pty.output().find("\x1b[?1049l", before);
+  ASSERT_TRUE(pty.wait_for_output(PtyBackend::marker, handed_back)) << printable(pty.output());
   pty.type("x");
   EXPECT_EQ(pty.next_report(), "key 120");
 }
