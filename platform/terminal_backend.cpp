@@ -570,15 +570,22 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   nonl();
   keypad(stdscr, FALSE);
   typeahead(-1);
-  // UTF-8 needs all eight bits. meta() is not used: it sends smm, which turns
-  // xterm's Alt from an ESC prefix into the eighth bit.
-  // Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning on a Linux terminal: the
-  // terminal turns them into SIGINT, SIGQUIT and SIGTSTP, which end or suspend
-  // the program through the handlers below. raw() turned them off with flow
-  // control, which stays off, so Ctrl-S never freezes the screen.
+  // The terminal modes beyond raw():
+  // - Ctrl-C, Ctrl-\ and Ctrl-Z keep their meaning on a Linux terminal: the
+  //   terminal turns them into SIGINT, SIGQUIT and SIGTSTP, which end or
+  //   suspend the program through the handlers below. Flow control stays off,
+  //   so Ctrl-S never freezes the screen.
+  // - A read returns at once, with nothing when nothing is there (VMIN 0): a
+  //   Ctrl-C empties the input queue, and one that comes between poll's report
+  //   of a key and its read would otherwise leave the read blocked, deaf to
+  //   the signal, until the next key.
+  // - UTF-8 needs all eight bits. meta() is not used: it sends smm, which
+  //   turns xterm's Alt from an ESC prefix into the eighth bit.
   termios modes{};
   if (tcgetattr(STDIN_FILENO, &modes) == 0) {
     modes.c_lflag |= ISIG;
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
     modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP);
     modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
     tcsetattr(STDIN_FILENO, TCSANOW, &modes);
@@ -879,7 +886,7 @@ void TerminalBackend::take_signals() {
   }
 }
 
-bool TerminalBackend::read_input() {
+bool TerminalBackend::read_input(short events) {
   std::array<char, 256> bytes{};
   const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count > 0) {
@@ -887,7 +894,9 @@ bool TerminalBackend::read_input() {
     last_byte_ = std::chrono::steady_clock::now();
     return true;
   }
-  return count < 0 && (errno == EINTR || errno == EAGAIN);
+  // Nothing to read is the end of input only where poll saw the terminal go.
+  if (count == 0) return (events & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+  return errno == EINTR || errno == EAGAIN;
 }
 
 bool TerminalBackend::input_is_quiet() const {
@@ -948,7 +957,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
     }
     // A lost terminal (hang-up, end of input, read error) ends the program.
     const bool input_ready = fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL);
-    const bool lost = input_ready && !read_input();
+    const bool lost = input_ready && !read_input(fds[0].revents);
     // Keys that came with a resize were typed behind the note, if it is shown:
     // drop them before the resize uncovers the screen.
     if (input_ready && !lost && !fits()) drop_keys_behind_note();
@@ -995,7 +1004,7 @@ void TerminalBackend::pause(std::chrono::milliseconds length) {
     std::array<pollfd, 2> fds{{{terminal_state.pipe_read, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
     if (poll(fds.data(), watch_input ? 2 : 1, wait) <= 0) continue;
     if (watch_input && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-      if (!read_input()) return;
+      if (!read_input(fds[1].revents)) return;
       drop_keys_behind_note();
     }
     if (fds[0].revents & POLLIN) take_signals();

@@ -122,7 +122,9 @@ class TerminalBackend final : public Backend {
   // Acts on what the signal handlers sent: resize, suspend, or the end of the program.
   void take_signals();
   void resize();
-  bool read_input();
+  // Reads what the terminal has sent; false when the terminal is gone.
+  // `events` are what poll reported for it.
+  bool read_input(short events);
   bool input_is_quiet() const;
   void drop_keys_behind_note();
 

@@ -22,12 +22,19 @@ while IFS='|' read -r key status where; do
   e2e_wait_for "Screen #1 of 8"
   e2e_wait_for_cursor 4 21
   e2e_type "Q"
+  e2e_wait_for "Qarwood & Pell"
   if [ "$where" = question ]; then
     e2e_keys Escape
     e2e_wait_for "Save Ammendments of Key File Y/N"
   fi
+  program=$(e2e_program_pid)
   e2e_keys "$key"
-  e2e_wait_for "[exit $status]"
+  for _ in $(seq 800); do
+    e2e_screen | grep -qF "[exit $status]" && break
+    sleep 0.025
+  done
+  e2e_screen | grep -qF "[exit $status]" ||
+    e2e_fail "$key at the $where did not end the installer: $(ps -o stat=,wchan= -p "$program")"
   e2e_wait_for "[modes kept]"
   e2e_wait_for_alternate_screen 0
   cmp -s "$source_dir/demo/keys/key.DM" "$office/keys/key.DM" ||
