@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/program_runner.h"
 
 namespace console {
@@ -23,11 +24,13 @@ int run_check(const CommandLineProgram& program, std::string_view code, std::FIL
               std::FILE* err) {
   const FileCheck check = program.check(code);
   if (!check.readable) {
-    write(err, std::string(program.name) + ": " + check.path + ": cannot be read\n");
+    write(err, std::string(program.name) + ": " + platform::escape_control_bytes(check.path) +
+                   ": cannot be read\n");
     return check_unreadable;
   }
+  const std::string path = platform::escape_control_bytes(check.path);
   for (const Finding& finding : check.findings) {
-    write(out, check.path + ":" + std::to_string(finding.line) + ": " + finding.message + "\n");
+    write(out, path + ":" + std::to_string(finding.line) + ": " + finding.message + "\n");
   }
   return check.findings.empty() ? check_clean : check_findings;
 }

@@ -58,4 +58,9 @@ void append_utf8(std::string& out, char32_t c);
 // bytes (line feed, carriage return, bell) passed on as they are.
 std::string output_text_as_utf8(std::string_view text);
 
+// Text from outside (an argument, TERM) for a message on standard error: the
+// C0 and C1 control bytes and DEL written as \xNN, so that none of them acts
+// on the terminal the message reaches. Other bytes pass as they are.
+std::string escape_control_bytes(std::string_view text);
+
 }  // namespace platform

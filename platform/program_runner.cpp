@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/output_backend.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
@@ -86,7 +87,7 @@ int run_program(std::string_view program_name, bool needs_terminal,
   std::string error;
   std::unique_ptr<TerminalBackend> terminal = TerminalBackend::open(error);
   if (!terminal) {
-    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), escape_control_bytes(error).c_str());
     return 1;
   }
   const int status = run_body(*terminal, printer.get(), body);

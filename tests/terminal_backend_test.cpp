@@ -378,6 +378,22 @@ TEST(cp437, no_byte_is_shown_as_a_control_code) {
   }
 }
 
+TEST(cp437, control_bytes_in_a_message_are_escaped) {
+  struct Case {
+    std::string_view text, escaped;
+  };
+  constexpr Case cases[] = {
+      {"xterm-256color", "xterm-256color"},
+      {"x\x1b[2Jterm", "x\\x1B[2Jterm"},
+      {"\x9b"
+       "2J",
+       "\\x9B2J"},  // 8-bit CSI
+      {"a\x7f\x07\n", "a\\x7F\\x07\\x0A"},
+      {"caf\xc3\xa9 \xa0", "caf\xc3\xa9 \xa0"},  // not controls: as they are
+  };
+  for (const Case& row : cases) EXPECT_EQ(escape_control_bytes(row.text), row.escaped);
+}
+
 TEST(cp437, every_glyph_typed_as_utf8_gives_its_byte) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);

@@ -46,6 +46,12 @@ status=$?
 [ $status -eq 2 ] || fail "vekuser --check NOBODY: status $status, expected 2"
 grep -q 'cannot be read' err || fail "vekuser --check NOBODY: no message on stderr"
 
+# A code holding control bytes is told with them escaped, never sent raw.
+"$user_setup" --check "$(printf 'x\033[2J')" </dev/null >out 2>err
+[ $? -eq 2 ] || fail "vekuser --check with ESC: expected status 2"
+grep -qF 'col-parm.x\x1B[2J: cannot be read' err || fail "vekuser --check with ESC: $(cat -v err)"
+! grep -q "$(printf '\033')" out err || fail "vekuser --check with ESC wrote an ESC byte"
+
 "$installer" --version </dev/null >out 2>err || fail "vekinstl --version failed"
 grep -qx 'vekinstl [0-9.]*' out || fail "vekinstl --version: $(cat out)"
 "$user_setup" --help </dev/null >out 2>err || fail "vekuser --help failed"

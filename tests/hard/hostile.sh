@@ -41,7 +41,8 @@ stdout-file|'\$p' /DEM DM >.out 2>.err
 stdout-pipe|('\$p' /DEM DM 2>.err; echo \$? >.status) | cat >.out
 term-unset|env -u TERM '\$p' /DEM DM 2>.err
 term-dumb|TERM=dumb '\$p' /DEM DM 2>.err
-term-unknown|TERM=vek-no-such-terminal '\$p' /DEM DM 2>.err"
+term-unknown|TERM=vek-no-such-terminal '\$p' /DEM DM 2>.err
+term-escape|TERM=\$(printf 'x\\033[2Jterm') '\$p' /DEM DM 2>.err"
 
 for program in $programs; do
   tried=0 slow=0 escaped=0 escape_tried=0
