@@ -57,6 +57,8 @@ std::string kind_problem(LineKind kind, std::string_view value) {
 
 void check_line(int number, std::string_view value, const FileRules& rules,
                 std::vector<Finding>& findings) {
+  const LineRule rule =
+      number < static_cast<int>(rules.lines.size()) ? rules.lines[number] : LineRule{};
   if (value.size() > line_length_limit) {
     findings.push_back({number, std::to_string(value.size()) + " characters; only the first " +
                                     std::to_string(line_length_limit) + " are read"});
@@ -72,17 +74,15 @@ void check_line(int number, std::string_view value, const FileRules& rules,
                                     std::to_string(control - value.begin() + 1) +
                                     " shows as a glyph"});
   }
-  const LineKind kind =
-      number < static_cast<int>(rules.kinds.size()) ? rules.kinds[number] : LineKind::text;
-  if (std::string problem = kind_problem(kind, value); !problem.empty()) {
+  if (std::string problem = kind_problem(rule.kind, value); !problem.empty()) {
     findings.push_back({number, std::move(problem)});
   }
 }
 
 }  // namespace
 
-std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders) {
-  std::vector<LineKind> kinds(value_slot_count, LineKind::text);
+FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuilder> builders) {
+  std::vector<LineRule> slots(value_slot_count);
   for (const ScreenBuilder build : builders) {
     build();
     for (int entry = 1; entry < form_state.entry_count; ++entry) {
@@ -90,11 +90,26 @@ std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders) {
       if (field.width == 0 || field.value_index <= 0 || field.value_index >= value_slot_count) {
         continue;
       }
-      if (field.editing_type == edit_numeric) kinds[field.value_index] = LineKind::numeric;
-      if (field.editing_type == edit_yes_no) kinds[field.value_index] = LineKind::yes_no;
+      LineRule& rule = slots[field.value_index];
+      if (field.editing_type == edit_numeric) rule.kind = LineKind::numeric;
+      if (field.editing_type == edit_yes_no) rule.kind = LineKind::yes_no;
     }
   }
-  return kinds;
+  FileRules rules;
+  const int saved = saved_lines(file);
+  rules.line_counts = {saved};
+  rules.line_counts_text = std::to_string(saved);
+  if (file.created_lines != saved) {
+    rules.line_counts.push_back(file.created_lines);
+    rules.line_counts_text +=
+        ", or " + std::to_string(file.created_lines) + " for a new " + std::string(file.name);
+  }
+  rules.lines.resize(file.lines.size());
+  for (int line = 1; line <= saved; ++line) {
+    rules.lines[line] = slots[file.lines[line].slot];
+    if (file.lines[line].colour_entry != 0) rules.lines[line].kind = LineKind::colour;
+  }
+  return rules;
 }
 
 std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& rules) {
@@ -130,6 +145,19 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
                                     std::string(rules.line_counts_text)});
   }
   return findings;
+}
+
+FileCheck check_data_file(const DataFileDescription& file, std::span<const ScreenBuilder> builders,
+                          std::string_view code) {
+  FileCheck check;
+  check.path = data_file_name(file, code);
+  // No code names no file, though the programs ask for one before reading.
+  if (code.empty()) return check;
+  const std::optional<std::string> bytes = read_data_file(file, code);
+  if (!bytes) return check;
+  check.readable = true;
+  check.findings = check_file_bytes(*bytes, file_rules(file, builders));
+  return check;
 }
 
 std::string quoted_bytes(std::string_view bytes) {

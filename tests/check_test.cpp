@@ -4,18 +4,33 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/command_line.h"
 #include "console/file_check.h"
+#include "console/user_file.h"
 #include "installer/check.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
+#include "installer/screens.h"
 #include "tests/support.h"
 #include "usersetup/check.h"
+#include "usersetup/screens.h"
 #include "usersetup/user_setup.h"
+
+namespace console {
+
+// Findings in a failed expectation read as --check prints them.
+void PrintTo(const Finding& finding, std::ostream* out) {
+  *out << finding.line << ": " << finding.message;
+}
+
+}  // namespace console
 
 namespace {
 
@@ -90,7 +105,8 @@ TEST_F(CheckTest, key_file_lines) {
        file_with(2, {}, "\n") + key_file({}, 281),
        {{3, "ends with CR LF, line 1 with LF alone"}}},
   };
-  const console::FileRules rules = installer::key_file_rules();
+  const console::FileRules rules =
+      console::file_rules(installer::key_file_description, installer::install_screen_builders);
   for (const CheckCase& c : cases) {
     EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
   }
@@ -120,7 +136,8 @@ TEST_F(CheckTest, user_file_lines) {
        user_file({{9, "\x01"}}),
        {{9, "control byte 0x01 at column 1 shows as a glyph"}}},
   };
-  const console::FileRules rules = usersetup::user_file_rules();
+  const console::FileRules rules =
+      console::file_rules(console::user_file_description, usersetup::user_screen_builders);
   for (const CheckCase& c : cases) {
     EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
   }
@@ -162,6 +179,10 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
   folder.write("KEYS/key.ABC", key_file({}));
   folder.write("KEYS/key.DIR/file", "");
   folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  const std::filesystem::path& outside = folder.outside();
+  { std::ofstream(outside / "passwd") << key_file({}); }
+  std::filesystem::create_symlink(outside / "passwd", "KEYS/key.PW");
+  std::filesystem::create_symlink(outside / "passwd", "col-parm.PWX");
   struct OptionCase {
     std::vector<std::string> arguments;
     const console::CommandLineProgram* program;
@@ -181,7 +202,10 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
       {{"--check", "XY"}, &installer_program, 2, "", "vekinstl: KEYS/key.XY: cannot be read\n"},
       {{"--check", "DIR"}, &installer_program, 2, "", "vekinstl: KEYS/key.DIR: cannot be read\n"},
       {{"--check", ".."}, &installer_program, 2, "", "vekinstl: KEYS/key...: cannot be read\n"},
+      // A link that takes the file out of the office is refused, as the programs refuse it.
+      {{"--check", "PW"}, &installer_program, 2, "", "vekinstl: KEYS/key.PW: cannot be read\n"},
       {{"--check", "abc"}, &user_setup_program, 0, "", ""},
+      {{"--check", "PWX"}, &user_setup_program, 2, "", "vekuser: col-parm.PWX: cannot be read\n"},
       {{"--check", "../x"}, &user_setup_program, 2, "", "vekuser: col-parm.../x: cannot be read\n"},
       {{"--check"},
        &user_setup_program,
