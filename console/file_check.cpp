@@ -124,6 +124,9 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
   while (reader.position < bytes.size()) {
     const std::size_t start = reader.position;
     const int ended_by = read_text_line(reader, value, std::numeric_limits<std::size_t>::max());
+    // What follows the last line feed and reads as no text (a DOS editor's
+    // closing Ctrl-Z) reads as the end of the file does: it is no line.
+    if (ended_by == line_ended_by_end && value.empty()) break;
     ++number;
     check_line(number, value, rules, findings);
     if (ended_by != line_ended_by_feed) continue;

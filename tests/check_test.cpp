@@ -72,6 +72,9 @@ TEST_F(CheckTest, key_file_lines) {
       {"new file", installer::default_key_file(), {}},
       {"line feeds alone", file_with(283, {{66, "001"}}, "\n"), {}},
       {"no line end after the last line", key_file({{283, ""}}, 282) + "x", {}},
+      // A DOS editor ends a file with Ctrl-Z, which the reader drops.
+      {"Ctrl-Z after the last line", key_file({}) + "\x1a", {}},
+      {"Ctrl-Z after line feeds alone", file_with(283, {}, "\n") + "\x1a", {}},
       {"one line too many",
        key_file({}, 284),
        {{284, "284 lines; the program writes 283, or 79 for a new key file"}}},
@@ -117,6 +120,7 @@ TEST_F(CheckTest, user_file_lines) {
       {"saved file", user_file({{1, "ABC"}, {2, "1"}, {3, "15"}, {42, "0"}, {44, "Y"}}), {}},
       {"new user, colours empty", user_file({{1, "ABC"}}), {}},
       {"carriage returns throughout", file_with(60, {{2, "7"}}, "\r\n"), {}},
+      {"DOS editor: CR LF and a closing Ctrl-Z", file_with(60, {{2, "7"}}, "\r\n") + "\x1a", {}},
       {"colour above 15",
        user_file({{2, "16"}}),
        {{2, "colour number \"16\" is not one of 0 to 15"}}},
