@@ -3,6 +3,7 @@
 #include "console/file_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -25,11 +26,18 @@ bool holds_only(std::string_view value, int editing_type) {
   });
 }
 
-bool is_colour_number(std::string_view value) {
-  const std::string_view digits = skip_blanks(value);
-  return !digits.empty() && digits.size() <= 2 &&
-         digits.find_first_not_of("0123456789") == std::string_view::npos &&
-         decimal_value(digits) <= highest_colour;
+// The colour the programs take from the line: the standard decimal
+// conversion, kept as a 16-bit number as the colour table keeps it.
+std::string colour_problem(std::string_view value) {
+  const int number = static_cast<std::int16_t>(decimal_value(value));
+  const std::string read = std::to_string(number);
+  if (number < 0 || number > highest_colour) {
+    return "read as " + read + ", which is not a colour from 0 to 15";
+  }
+  if (value != read) {
+    return "read as colour " + read + "; written as a plain number it would be " + read;
+  }
+  return {};
 }
 
 // Why the value cannot be what its field holds; empty when it can.
@@ -45,10 +53,7 @@ std::string kind_problem(LineKind kind, std::string_view value) {
       }
       break;
     case LineKind::colour:
-      if (!is_colour_number(value)) {
-        return "colour number " + quoted_bytes(value) + " is not one of 0 to 15";
-      }
-      break;
+      return colour_problem(value);
     case LineKind::text:
       break;
   }

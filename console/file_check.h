@@ -1,5 +1,5 @@
 // The check of a data file for scripts: what the program would cut, show as
-// control glyphs or read as something else than its field can hold.
+// control glyphs or read as something else than the line's text says.
 #pragma once
 
 #include <span>
@@ -17,7 +17,7 @@ enum class LineKind {
   text,     // any text: only the checks that apply to every line
   numeric,  // only characters a numeric field lets the operator type
   yes_no,   // empty, or one of Y y N n
-  colour,   // empty, or a colour number 0 to 15
+  colour,   // empty, or a colour number 0 to 15 written as a plain number
 };
 
 // What the form does with one line's value.
