@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "console/editor.h"
 #include "console/text.h"
@@ -40,6 +41,25 @@ std::string colour_problem(std::string_view value) {
   return {};
 }
 
+// What the reader and the form cut from a value: the line buffer keeps 79
+// characters, and entering a field keeps what fits its width.
+std::string length_problem(std::string_view value, const LineRule& rule) {
+  std::string problem;
+  if (value.size() > line_length_limit) {
+    problem = "only the first " + std::to_string(line_length_limit) + " are read";
+  }
+  const std::size_t width = static_cast<std::size_t>(std::min(rule.field_width, edit_buffer_width));
+  if (width > 0 && std::min(value.size(), line_length_limit) > width) {
+    const std::string cut = "cut to " + std::to_string(width) +
+                            (rule.first_field ? " when screen " : " when its field on screen ") +
+                            std::to_string(rule.screen) +
+                            (rule.first_field ? " is shown" : " is entered");
+    problem = problem.empty() ? cut : problem + ", then " + cut;
+  }
+  if (problem.empty()) return {};
+  return std::to_string(value.size()) + " characters; " + problem;
+}
+
 // Why the value cannot be what its field holds; empty when it can.
 std::string kind_problem(LineKind kind, std::string_view value) {
   if (value.empty()) return {};
@@ -64,9 +84,8 @@ void check_line(int number, std::string_view value, const FileRules& rules,
                 std::vector<Finding>& findings) {
   const LineRule rule =
       number < static_cast<int>(rules.lines.size()) ? rules.lines[number] : LineRule{};
-  if (value.size() > line_length_limit) {
-    findings.push_back({number, std::to_string(value.size()) + " characters; only the first " +
-                                    std::to_string(line_length_limit) + " are read"});
+  if (std::string problem = length_problem(value, rule); !problem.empty()) {
+    findings.push_back({number, std::move(problem)});
   }
   const auto control = std::find_if(value.begin(), value.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -88,14 +107,18 @@ void check_line(int number, std::string_view value, const FileRules& rules,
 
 FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuilder> builders) {
   std::vector<LineRule> slots(value_slot_count);
-  for (const ScreenBuilder build : builders) {
-    build();
+  for (std::size_t index = 0; index < builders.size(); ++index) {
+    builders[index]();
+    bool first = true;
     for (int entry = 1; entry < form_state.entry_count; ++entry) {
       const FieldDescriptor& field = form_state.fields[entry];
-      if (field.width == 0 || field.value_index <= 0 || field.value_index >= value_slot_count) {
-        continue;
-      }
+      if (field.width == 0) continue;
+      const bool first_field = std::exchange(first, false);
+      if (field.value_index <= 0 || field.value_index >= value_slot_count) continue;
       LineRule& rule = slots[field.value_index];
+      rule.field_width = field.width;
+      rule.screen = static_cast<int>(index) + 1;
+      rule.first_field = first_field;
       if (field.editing_type == edit_numeric) rule.kind = LineKind::numeric;
       if (field.editing_type == edit_yes_no) rule.kind = LineKind::yes_no;
     }

@@ -1,4 +1,4 @@
-// The check of a data file for scripts: what the program would cut, show as
+// The check of a data file for scripts: what the programs will cut, show as
 // control glyphs or read as something else than the line's text says.
 #pragma once
 
@@ -23,20 +23,23 @@ enum class LineKind {
 // What the form does with one line's value.
 struct LineRule {
   LineKind kind = LineKind::text;
+  int field_width = 0;       // of the field that shows it; 0 when none does, and nothing cuts it
+  int screen = 0;            // that field's
+  bool first_field = false;  // entered, and so cut to its width, as soon as the screen is shown
 };
 
 struct FileRules {
   // The line counts the program writes, and how a finding names them.
   std::vector<int> line_counts;
   std::string line_counts_text;
-  // Rule of line 1, 2, ... at index 1, 2, ...; lines beyond are text.
+  // Rule of line 1, 2, ... at index 1, 2, ...; lines beyond are text in no field.
   std::vector<LineRule> lines;
 };
 
-// The rules of a data file's lines: each line takes the kind of the field that
-// shows its value slot on the screens the builders fill, and a line that gives
-// a colour-table entry holds a colour number. Runs the builders, so the field
-// descriptor table is left as the last built.
+// The rules of a data file's lines: each line takes the field that shows its
+// value slot on the screens the builders fill (screen n at index n - 1), and a
+// line that gives a colour-table entry holds a colour number. Runs the
+// builders, so the field descriptor table is left as the last built.
 FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuilder> builders);
 
 struct Finding {

@@ -2,12 +2,14 @@
 // line ends and counts, and the option form's output and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,20 +81,33 @@ TEST_F(CheckTest, key_file_lines) {
        key_file({}, 284),
        {{284, "284 lines; the program writes 283, or 79 for a new key file"}}},
       {"empty file", "", {{0, "0 lines; the program writes 283, or 79 for a new key file"}}},
-      {"79 characters", key_file({{1, std::string(79, 'x')}}), {}},
+      // Line 95 is a grade row's sixth line, which no screen shows.
+      {"79 characters", key_file({{95, std::string(79, 'x')}}), {}},
       {"80 characters",
+       key_file({{95, long_line}}),
+       {{95, "80 characters; only the first 79 are read"}}},
+      {"80 characters in a screen's first field",
        key_file({{1, long_line}}),
-       {{1, "80 characters; only the first 79 are read"}}},
+       {{1, "80 characters; only the first 79 are read, then cut to 40 when screen 1 is shown"}}},
+      {"longer than a field after the first",
+       key_file({{2, std::string(31, 'x')}}),
+       {{2, "31 characters; cut to 30 when its field on screen 1 is entered"}}},
+      {"as wide as its field", key_file({{2, std::string(30, 'x')}}), {}},
       {"letter in a numeric field", key_file({{48, "8O"}}), {{48, "numeric field holds \"8O\""}}},
       {"blank in a printer sequence",
        key_file({{49, "27 64"}}),
        {{49, "numeric field holds \"27 64\""}}},
       {"grade table cell", key_file({{90, "120.00"}, {91, "1e3"}}), {}},
       {"text in a diary variable", key_file({{70, "one"}}), {{70, "numeric field holds \"one\""}}},
-      {"word in a Y/N field", key_file({{78, "Yes"}}), {{78, "Y/N field holds \"Yes\""}}},
-      {"two letters in a Y/N field", key_file({{138, "YN"}}), {{138, "Y/N field holds \"YN\""}}},
+      {"word in a Y/N field",
+       key_file({{78, "Yes"}}),
+       {{78, "3 characters; cut to 1 when screen 6 is shown"}, {78, "Y/N field holds \"Yes\""}}},
+      {"two letters in a Y/N field",
+       key_file({{138, "YN"}}),
+       {{138, "2 characters; cut to 1 when its field on screen 7 is entered"},
+        {138, "Y/N field holds \"YN\""}}},
       {"digit in a Y/N field", key_file({{79, "1"}}), {{79, "Y/N field holds \"1\""}}},
-      {"text field takes anything", key_file({{16, "sixty-five"}, {160, "maybe"}}), {}},
+      {"text field takes anything", key_file({{16, "6x"}, {160, "?"}}), {}},
       {"tab", key_file({{5, "Hig\th"}}), {{5, "control byte 0x09 at column 4 shows as a glyph"}}},
       {"delete in a numeric field",
        key_file({{48, "8\x7f"}}),
@@ -148,11 +163,24 @@ TEST_F(CheckTest, user_file_lines) {
        {{39, "read as colour 7; written as a plain number it would be 7"}}},
       {"colour with an exponent",
        user_file({{3, "1e1"}}),
-       {{3, "read as colour 1; written as a plain number it would be 1"}}},
+       {{3, "3 characters; cut to 2 when its field on screen 1 is entered"},
+        {3, "read as colour 1; written as a plain number it would be 1"}}},
       // The colour table keeps 16 bits.
       {"colour beyond 16 bits",
        user_file({{3, "65537"}}),
-       {{3, "read as colour 1; written as a plain number it would be 1"}}},
+       {{3, "5 characters; cut to 2 when its field on screen 1 is entered"},
+        {3, "read as colour 1; written as a plain number it would be 1"}}},
+      // Drawn as colour 12 until the field is entered: then " 1" is what is kept.
+      {"colour after a blank, wider than its field",
+       user_file({{38, " 12"}}),
+       {{38, "3 characters; cut to 2 when its field on screen 1 is entered"},
+        {38, "read as colour 12; written as a plain number it would be 12"}}},
+      {"initials longer than their field",
+       user_file({{1, "ABCD"}}),
+       {{1, "4 characters; cut to 3 when screen 1 is shown"}}},
+      {"name longer than its field",
+       user_file({{9, std::string(33, 'n')}}),
+       {{9, "33 characters; cut to 32 when its field on screen 1 is entered"}}},
       {"line 9 is the name, not a colour", user_file({{9, "99"}}), {}},
       {"short file", user_file({}, 42), {{42, "42 lines; the program writes 60"}}},
       {"control byte in the name",
@@ -164,6 +192,65 @@ TEST_F(CheckTest, user_file_lines) {
   for (const CheckCase& c : cases) {
     EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
   }
+}
+
+// The lines of a file as a save writes them.
+std::vector<std::string> saved_lines(const std::string& bytes, const std::string& line_end) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find(line_end, start), bytes.size());
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + line_end.size();
+  }
+  return lines;
+}
+
+// Every line filled to the reader's 79 characters, so that every field cuts.
+std::map<int, std::string> full_lines(int count) {
+  std::map<int, std::string> lines;
+  for (int line = 1; line <= count; ++line) lines[line] = std::string(79, 'x');
+  return lines;
+}
+
+// The lines a session cut are those the check says are cut when their screen
+// is shown, besides those of the fields the operator entered.
+void expect_cut_as_checked(const std::vector<std::string>& saved, const console::FileRules& rules,
+                           const std::set<int>& entered) {
+  ASSERT_EQ(saved.size() + 1, rules.lines.size());
+  for (int line = 1; line <= static_cast<int>(saved.size()); ++line) {
+    const console::LineRule& rule = rules.lines[line];
+    const bool cut = rule.field_width > 0 && (rule.first_field || entered.contains(line));
+    EXPECT_EQ(saved[line - 1].size(), cut ? rule.field_width : 79u) << "line " << line;
+  }
+}
+
+TEST_F(CheckTest, installer_save_after_paging_through_the_screens_cuts_what_the_check_says) {
+  ScratchFolder folder;
+  folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  folder.write("keys/key.AB", key_file(full_lines(283)));
+  for (int screen = 1; screen < installer::install_screen_count; ++screen) {
+    backend.queue_keys({platform::key_pgdn});
+  }
+  backend.queue_keys({platform::key_esc, 'y', 'n', 'y'});
+  installer::run_installer({"/ABC", "AB"});
+  expect_cut_as_checked(
+      saved_lines(folder.read("keys/key.AB"), "\r\n"),
+      console::file_rules(installer::key_file_description, installer::install_screen_builders), {});
+}
+
+TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the_check_says) {
+  ScratchFolder folder;
+  folder.write("col-parm.ABC", user_file(full_lines(60)));
+  // The initials fill their field, which chooses the user and enters the
+  // name's field; then screen 2 and screen 1 again.
+  backend.queue_text("ABC");
+  backend.queue_keys({platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', 'n', 'y'});
+  usersetup::run_user_setup({"/x", "y"});
+  constexpr int name_line = 9;
+  expect_cut_as_checked(
+      saved_lines(folder.read("col-parm.ABC"), "\n"),
+      console::file_rules(console::user_file_description, usersetup::user_screen_builders),
+      {name_line});
 }
 
 struct OptionRun {
@@ -218,7 +305,9 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
       {{"--check", "AB"},
        &installer_program,
        1,
-       "KEYS/Key.ab:48: numeric field holds \"8O\"\nKEYS/Key.ab:78: Y/N field holds \"Yes\"\n",
+       "KEYS/Key.ab:48: numeric field holds \"8O\"\n"
+       "KEYS/Key.ab:78: 3 characters; cut to 1 when screen 6 is shown\n"
+       "KEYS/Key.ab:78: Y/N field holds \"Yes\"\n",
        ""},
       // A longer code is cut to three, as on the interactive command line.
       {{"--check", "ABCD"}, &installer_program, 0, "", ""},
