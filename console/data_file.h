@@ -25,7 +25,7 @@ struct DataFileDescription {
   std::string_view dos_name_prefix;  // "keys\\key.": the code follows it
   // Line n at index n (index 0 unused); a save writes every line, in order.
   std::span<const DataFileLine> lines;
-  int created_lines = 0;  // of a file the program creates, where not a save's
+  int created_lines = 0;  // of a new file as the program first writes it
   std::string_view line_end;
   mode_t new_file_mode = 0666;        // less the umask
   std::string_view changed_question;  // asked before overwriting another program's change
