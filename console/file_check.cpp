@@ -3,8 +3,10 @@
 #include "console/file_check.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include "console/editor.h"
 #include "console/text.h"
@@ -25,11 +27,37 @@ bool holds_only(std::string_view value, int editing_type) {
   });
 }
 
-bool is_colour_number(std::string_view value) {
-  const std::string_view digits = skip_blanks(value);
-  return !digits.empty() && digits.size() <= 2 &&
-         digits.find_first_not_of("0123456789") == std::string_view::npos &&
-         decimal_value(digits) <= highest_colour;
+// The colour the programs take from the line: the standard decimal
+// conversion, kept as a 16-bit number as the colour table keeps it.
+std::string colour_problem(std::string_view value) {
+  const int number = static_cast<std::int16_t>(decimal_value(value));
+  const std::string read = std::to_string(number);
+  if (number < 0 || number > highest_colour) {
+    return "read as " + read + ", which is not a colour from 0 to 15";
+  }
+  if (value != read) {
+    return "read as colour " + read + "; written as a plain number it would be " + read;
+  }
+  return {};
+}
+
+// What the reader and the form cut from a value: the line buffer keeps 79
+// characters, and entering a field keeps what fits its width.
+std::string length_problem(std::string_view value, const LineRule& rule) {
+  std::string problem;
+  if (value.size() > line_length_limit) {
+    problem = "only the first " + std::to_string(line_length_limit) + " are read";
+  }
+  const std::size_t width = static_cast<std::size_t>(std::min(rule.field_width, edit_buffer_width));
+  if (width > 0 && std::min(value.size(), line_length_limit) > width) {
+    const std::string cut = "cut to " + std::to_string(width) +
+                            (rule.first_field ? " when screen " : " when its field on screen ") +
+                            std::to_string(rule.screen) +
+                            (rule.first_field ? " is shown" : " is entered");
+    problem = problem.empty() ? cut : problem + ", then " + cut;
+  }
+  if (problem.empty()) return {};
+  return std::to_string(value.size()) + " characters; " + problem;
 }
 
 // Why the value cannot be what its field holds; empty when it can.
@@ -45,10 +73,7 @@ std::string kind_problem(LineKind kind, std::string_view value) {
       }
       break;
     case LineKind::colour:
-      if (!is_colour_number(value)) {
-        return "colour number " + quoted_bytes(value) + " is not one of 0 to 15";
-      }
-      break;
+      return colour_problem(value);
     case LineKind::text:
       break;
   }
@@ -57,9 +82,10 @@ std::string kind_problem(LineKind kind, std::string_view value) {
 
 void check_line(int number, std::string_view value, const FileRules& rules,
                 std::vector<Finding>& findings) {
-  if (value.size() > line_length_limit) {
-    findings.push_back({number, std::to_string(value.size()) + " characters; only the first " +
-                                    std::to_string(line_length_limit) + " are read"});
+  const LineRule rule =
+      number < static_cast<int>(rules.lines.size()) ? rules.lines[number] : LineRule{};
+  if (std::string problem = length_problem(value, rule); !problem.empty()) {
+    findings.push_back({number, std::move(problem)});
   }
   const auto control = std::find_if(value.begin(), value.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
@@ -72,29 +98,46 @@ void check_line(int number, std::string_view value, const FileRules& rules,
                                     std::to_string(control - value.begin() + 1) +
                                     " shows as a glyph"});
   }
-  const LineKind kind =
-      number < static_cast<int>(rules.kinds.size()) ? rules.kinds[number] : LineKind::text;
-  if (std::string problem = kind_problem(kind, value); !problem.empty()) {
+  if (std::string problem = kind_problem(rule.kind, value); !problem.empty()) {
     findings.push_back({number, std::move(problem)});
   }
 }
 
 }  // namespace
 
-std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders) {
-  std::vector<LineKind> kinds(value_slot_count, LineKind::text);
-  for (const ScreenBuilder build : builders) {
-    build();
+FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuilder> builders) {
+  std::vector<LineRule> slots(value_slot_count);
+  for (std::size_t index = 0; index < builders.size(); ++index) {
+    builders[index]();
+    bool first = true;
     for (int entry = 1; entry < form_state.entry_count; ++entry) {
       const FieldDescriptor& field = form_state.fields[entry];
-      if (field.width == 0 || field.value_index <= 0 || field.value_index >= value_slot_count) {
-        continue;
-      }
-      if (field.editing_type == edit_numeric) kinds[field.value_index] = LineKind::numeric;
-      if (field.editing_type == edit_yes_no) kinds[field.value_index] = LineKind::yes_no;
+      if (field.width == 0) continue;
+      const bool first_field = std::exchange(first, false);
+      if (field.value_index <= 0 || field.value_index >= value_slot_count) continue;
+      LineRule& rule = slots[field.value_index];
+      rule.field_width = field.width;
+      rule.screen = static_cast<int>(index) + 1;
+      rule.first_field = first_field;
+      if (field.editing_type == edit_numeric) rule.kind = LineKind::numeric;
+      if (field.editing_type == edit_yes_no) rule.kind = LineKind::yes_no;
     }
   }
-  return kinds;
+  FileRules rules;
+  const int saved = saved_lines(file);
+  rules.line_counts = {saved};
+  rules.line_counts_text = std::to_string(saved);
+  if (file.created_lines != saved) {
+    rules.line_counts.push_back(file.created_lines);
+    rules.line_counts_text +=
+        ", or " + std::to_string(file.created_lines) + " for a new " + std::string(file.name);
+  }
+  rules.lines.resize(file.lines.size());
+  for (int line = 1; line <= saved; ++line) {
+    rules.lines[line] = slots[file.lines[line].slot];
+    if (file.lines[line].colour_entry != 0) rules.lines[line].kind = LineKind::colour;
+  }
+  return rules;
 }
 
 std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& rules) {
@@ -109,6 +152,9 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
   while (reader.position < bytes.size()) {
     const std::size_t start = reader.position;
     const int ended_by = read_text_line(reader, value, std::numeric_limits<std::size_t>::max());
+    // What follows the last line feed and reads as no text (a DOS editor's
+    // closing Ctrl-Z) reads as the end of the file does: it is no line.
+    if (ended_by == line_ended_by_end && value.empty()) break;
     ++number;
     check_line(number, value, rules, findings);
     if (ended_by != line_ended_by_feed) continue;
@@ -130,6 +176,19 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
                                     std::string(rules.line_counts_text)});
   }
   return findings;
+}
+
+FileCheck check_data_file(const DataFileDescription& file, std::span<const ScreenBuilder> builders,
+                          std::string_view code) {
+  FileCheck check;
+  check.path = data_file_name(file, code);
+  // No code names no file, though the programs ask for one before reading.
+  if (code.empty()) return check;
+  const std::optional<std::string> bytes = read_data_file(file, code);
+  if (!bytes) return check;
+  check.readable = true;
+  check.findings = check_file_bytes(*bytes, file_rules(file, builders));
+  return check;
 }
 
 std::string quoted_bytes(std::string_view bytes) {

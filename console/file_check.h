@@ -1,5 +1,5 @@
-// The check of a data file for scripts: what the program would cut, show as
-// control glyphs or read as something else than its field can hold.
+// The check of a data file for scripts: what the programs will cut, show as
+// control glyphs or read as something else than the line's text says.
 #pragma once
 
 #include <span>
@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/data_file.h"
 #include "console/form.h"
 
 namespace console {
@@ -16,21 +17,30 @@ enum class LineKind {
   text,     // any text: only the checks that apply to every line
   numeric,  // only characters a numeric field lets the operator type
   yes_no,   // empty, or one of Y y N n
-  colour,   // empty, or a colour number 0 to 15
+  colour,   // empty, or a colour number 0 to 15 written as a plain number
+};
+
+// What the form does with one line's value.
+struct LineRule {
+  LineKind kind = LineKind::text;
+  int field_width = 0;       // of the field that shows it; 0 when none does, and nothing cuts it
+  int screen = 0;            // that field's
+  bool first_field = false;  // entered, and so cut to its width, as soon as the screen is shown
 };
 
 struct FileRules {
   // The line counts the program writes, and how a finding names them.
   std::vector<int> line_counts;
-  std::string_view line_counts_text;
-  // Kind of line 1, 2, ... at index 1, 2, ...; lines beyond are text.
-  std::vector<LineKind> kinds;
+  std::string line_counts_text;
+  // Rule of line 1, 2, ... at index 1, 2, ...; lines beyond are text in no field.
+  std::vector<LineRule> lines;
 };
 
-// The kind of each value slot that the screens edit, by slot number, from
-// the editing types the builders give their fields; other slots are text.
-// Runs the builders, so the field descriptor table is left as the last built.
-std::vector<LineKind> slot_kinds(std::span<const ScreenBuilder> builders);
+// The rules of a data file's lines: each line takes the field that shows its
+// value slot on the screens the builders fill (screen n at index n - 1), and a
+// line that gives a colour-table entry holds a colour number. Runs the
+// builders, so the field descriptor table is left as the last built.
+FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuilder> builders);
 
 struct Finding {
   int line;
@@ -47,6 +57,11 @@ struct FileCheck {
   bool readable = false;
   std::vector<Finding> findings;
 };
+
+// Reads the file the code names as the program does and checks it against
+// the rules from the builders; writes nothing.
+FileCheck check_data_file(const DataFileDescription& file, std::span<const ScreenBuilder> builders,
+                          std::string_view code);
 
 // A text for a finding: printable ASCII as it is, every other byte as \xNN,
 // in double quotes.

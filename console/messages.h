@@ -18,7 +18,9 @@ using platform::KeyCode;
 inline constexpr int error_key_file = 1;        // no usable key file
 inline constexpr int error_user_file = 2;       // the user file does not open
 inline constexpr int error_key_file_write = 4;  // the key file cannot be written
-inline constexpr int error_printer = 19;        // the printer is not ready
+// In the user setup: the user file cannot be written; the old file stays as it was.
+inline constexpr int error_user_file_write = 4;
+inline constexpr int error_printer = 19;  // the printer is not ready
 
 // How report_error treats a code.
 enum class MessageKind { silent, message, plain };

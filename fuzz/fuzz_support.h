@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/data_file.h"
 #include "platform/backend.h"
 #include "platform/keys.h"
 
@@ -34,10 +35,11 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 // fields, screens and questions, the rest are typed as they are.
 platform::KeyCode key_from_byte(std::uint8_t byte);
 
-// True when bytes are count lines, each ended by line_end and holding at most
-// 79 bytes, none of them a line end, a Ctrl-Z or a NUL (which ends a value's
-// text, as on the PC, so that the rest of its line is not written back).
-bool has_line_shape(std::string_view bytes, int count, std::string_view line_end);
+// True when bytes are the lines a save of the file writes, each ended by the
+// file's line end and holding at most 79 bytes, none of them a line end, a
+// Ctrl-Z or a NUL (which ends a value's text, as on the PC, so that the rest
+// of its line is not written back).
+bool has_saved_shape(std::string_view bytes, const console::DataFileDescription& file);
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
 bool is_temporary_name(std::string_view name);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "console/user_file.h"
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
-#include "installer/line_map.h"
 #include "platform/files.h"
 #include "platform/pc.h"
 
@@ -24,15 +24,16 @@ constexpr std::size_t largest_file = 40000;
 
 // Every key file is the one given, unchanged, a new one as created, or one saved.
 void check_key_files(const std::optional<std::string>& given) {
-  if (!std::filesystem::is_directory("keys")) return;
-  for (const auto& entry : std::filesystem::directory_iterator("keys")) {
+  const std::filesystem::path path = console::data_file_name(installer::key_file_description, "AA");
+  if (!std::filesystem::is_directory(path.parent_path())) return;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
     const std::string name = entry.path().filename().string();
     fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
     const std::optional<std::string> bytes = fuzz_support::read_file(entry.path());
-    if (name == "key.AA" && bytes == given) continue;
+    if (entry.path() == path && bytes == given) continue;
     fuzz_support::check(
         bytes == installer::default_key_file() ||
-            (bytes && fuzz_support::has_line_shape(*bytes, installer::key_file_line_count, "\r\n")),
+            (bytes && fuzz_support::has_saved_shape(*bytes, installer::key_file_description)),
         "a saved key file is 283 CR LF lines of at most 79 bytes");
   }
 }
@@ -44,9 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::enter_empty_scratch_folder();
   std::optional<std::string> key_file;
   if (input.ConsumeBool()) key_file = input.ConsumeRandomLengthString(largest_file);
-  if (key_file) fuzz_support::write_file("keys/key.AA", *key_file);
+  if (key_file) {
+    fuzz_support::write_file(console::data_file_name(installer::key_file_description, "AA"),
+                             *key_file);
+  }
   if (input.ConsumeBool()) {
-    fuzz_support::write_file("col-parm.ABC", input.ConsumeRandomLengthString(largest_file));
+    fuzz_support::write_file(console::data_file_name(console::user_file_description, "ABC"),
+                             input.ConsumeRandomLengthString(largest_file));
   }
   // Most sessions start from the command line; some go through the log-in prompts.
   const std::string first_argument = input.ConsumeBool() ? "/ABC" : "ABC";

@@ -7,19 +7,21 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/data_file.h"
 #include "console/form.h"
 #include "console/messages.h"
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
-#include "installer/line_map.h"
 #include "platform/files.h"
 #include "platform/pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz_support::enter_empty_scratch_folder();
-  fuzz_support::write_file("keys/key.AA", bytes);
+  const console::DataFileDescription& file = installer::key_file_description;
+  const std::string path = console::data_file_name(file, "AA");
+  fuzz_support::write_file(path, bytes);
 
   fuzz_support::ScriptedBackend backend({});
   platform::reset_pc(&backend);
@@ -37,17 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "no line end or Ctrl-Z in a key line");
   }
   if (!too_large) {
-    for (int line = 1; line <= installer::key_file_line_count; ++line) {
-      console::set_value(line, installer::key_file_state.lines[line]);
+    for (int line = 1; line <= console::saved_lines(file); ++line) {
+      console::set_value(file.lines[line].slot, installer::key_file_state.lines[line]);
     }
     installer::save_key_file();
     fuzz_support::check(console::error_code == 0, "the key file saves");
-    const std::optional<std::string> saved = fuzz_support::read_file("keys/key.AA");
+    const std::optional<std::string> saved = fuzz_support::read_file(path);
     fuzz_support::check(saved.has_value(), "the saved key file is there");
-    fuzz_support::check(
-        fuzz_support::has_line_shape(*saved, installer::key_file_line_count, "\r\n"),
-        "a saved key file is 283 CR LF lines of at most 79 bytes");
-    if (fuzz_support::has_line_shape(bytes, installer::key_file_line_count, "\r\n")) {
+    fuzz_support::check(fuzz_support::has_saved_shape(*saved, file),
+                        "a saved key file is 283 CR LF lines of at most 79 bytes");
+    if (fuzz_support::has_saved_shape(bytes, file)) {
       fuzz_support::check(*saved == bytes, "a key file as the installer writes it round-trips");
     }
   }

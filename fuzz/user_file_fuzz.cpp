@@ -20,7 +20,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz_support::enter_empty_scratch_folder();
-  fuzz_support::write_file("col-parm.ABC", bytes);
+  const console::DataFileDescription& file = console::user_file_description;
+  const std::string path = console::data_file_name(file, "ABC");
+  fuzz_support::write_file(path, bytes);
   const bool too_large = bytes.size() > platform::data_file_size_limit;
 
   fuzz_support::ScriptedBackend backend({});
@@ -31,27 +33,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The installer reads only the colours.
   installer::reset_installer();
   installer::installer_state.user_code = "ABC";
-  installer::load_user_colours("col-parm.");
+  installer::load_user_colours();
   fuzz_support::check(console::error_code == (too_large ? console::error_user_file : 0),
                       "the installer reads a user file within the size limit");
 
   usersetup::reset_user_setup();
   usersetup::user_setup_state.user_code = "ABC";
-  usersetup::load_user_file(usersetup::user_file_prefix);
+  usersetup::load_user_file();
   fuzz_support::check(console::error_code == (too_large ? console::error_user_file : 0),
                       "the user setup reads a user file within the size limit");
-  for (int line = 1; line <= console::user_file_line_count; ++line) {
-    const std::string_view value = console::value_text(console::user_file_map[line].slot);
+  for (int line = 1; line <= console::saved_lines(file); ++line) {
+    const std::string_view value = console::value_text(file.lines[line].slot);
     fuzz_support::check(value.size() <= 79, "a user-file value fits its buffer");
   }
   if (!too_large) {
-    usersetup::save_user_file(usersetup::user_file_prefix);
+    usersetup::save_user_file();
     fuzz_support::check(console::error_code == 0, "the user file saves");
-    const std::optional<std::string> saved = fuzz_support::read_file("col-parm.ABC");
+    const std::optional<std::string> saved = fuzz_support::read_file(path);
     fuzz_support::check(saved.has_value(), "the saved user file is there");
-    fuzz_support::check(fuzz_support::has_line_shape(*saved, console::user_file_line_count, "\n"),
+    fuzz_support::check(fuzz_support::has_saved_shape(*saved, file),
                         "a saved user file is 60 LF lines of at most 79 bytes");
-    if (fuzz_support::has_line_shape(bytes, console::user_file_line_count, "\n")) {
+    if (fuzz_support::has_saved_shape(bytes, file)) {
       fuzz_support::check(*saved == bytes, "a user file as the user setup writes it round-trips");
     }
   }

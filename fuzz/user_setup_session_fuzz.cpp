@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::enter_empty_scratch_folder();
   std::optional<std::string> user_file;
   if (input.ConsumeBool()) user_file = input.ConsumeRandomLengthString(largest_file);
-  if (user_file) fuzz_support::write_file("col-parm.ABC", *user_file);
+  const std::string path = console::data_file_name(console::user_file_description, "ABC");
+  if (user_file) fuzz_support::write_file(path, *user_file);
   // Most sessions choose the user ABC first.
   std::vector<platform::KeyCode> keys;
   if (input.ConsumeBool()) keys = {'A', 'B', 'C'};
@@ -40,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& entry : std::filesystem::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
     fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
-    if (name == "col-parm.ABC" && fuzz_support::read_file(name) == user_file) continue;
+    if (name == path && fuzz_support::read_file(name) == user_file) continue;
     const std::optional<std::string> saved = fuzz_support::read_file(entry.path());
     fuzz_support::check(
-        saved && fuzz_support::has_line_shape(*saved, console::user_file_line_count, "\n"),
+        saved && fuzz_support::has_saved_shape(*saved, console::user_file_description),
         "a saved user file is 60 LF lines of at most 79 bytes");
   }
   return 0;

@@ -7,11 +7,8 @@
 
 namespace installer {
 
-// What a key file's lines must hold, from the line map and the eight screens.
-console::FileRules key_file_rules();
-
 // Reads the key file of the application code the argument names, as the
-// log-in would, and checks it; writes nothing.
+// log-in would, and checks it against the eight screens; writes nothing.
 console::FileCheck check_key_file(std::string_view argument);
 
 }  // namespace installer

@@ -13,7 +13,6 @@
 #include "console/text.h"
 #include "console/user_file.h"
 #include "installer/key_file.h"
-#include "installer/line_map.h"
 #include "installer/screens.h"
 #include "platform/pc.h"
 
@@ -29,7 +28,8 @@ namespace {
 constexpr console::MessageEntry installer_messages[] = {
     {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"},
     {2, console::MessageKind::message, "Bad Parameters File......Please Hit Any Key"},
-    {4, console::MessageKind::message, "The Key File Could Not Be Written... Please Hit Any Key"},
+    {key_file_description.failed_error, console::MessageKind::message,
+     key_file_description.failed_message},
     {20, console::MessageKind::silent, nullptr},
 };
 
@@ -72,7 +72,7 @@ std::optional<std::string> ask_code(std::string_view prompt) {
 }
 
 void try_user(LogIn& state) {
-  load_user_colours("col-parm.");
+  load_user_colours();
   if (console::error_code != 0) {
     console::report_error();
     console::error_code = console::error_user_file;
@@ -184,9 +184,9 @@ bool log_in() {
   return true;
 }
 
-void load_user_colours(std::string_view prefix) {
+void load_user_colours() {
   const std::optional<std::string> bytes =
-      console::read_user_file(prefix, installer_state.user_code);
+      console::read_data_file(console::user_file_description, installer_state.user_code);
   if (!bytes) {
     console::error_code = console::error_user_file;
     return;
@@ -227,8 +227,8 @@ void busy_delay() {
 
 void main_loop() {
   console::set_application_name("VEKINSTL");
-  for (int line = 1; line <= key_file_line_count; ++line) {
-    console::set_value(line, key_file_state.lines[line]);
+  for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
+    console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
   }
   for (;;) {
     console::run_screens(screen_list);

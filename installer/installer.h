@@ -34,7 +34,7 @@ std::string application_code_argument(std::string_view argument);
 bool needs_terminal(const std::vector<std::string>& arguments);
 
 bool log_in();  // false when the operator left with Esc
-void load_user_colours(std::string_view prefix);
+void load_user_colours();
 void draw_frame(int top, int bottom, int left, int right);
 void busy_delay();
 void main_loop();

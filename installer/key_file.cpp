@@ -1,13 +1,11 @@
 // Loading, creating and saving the key file.
 #include "installer/key_file.h"
 
-#include "console/data_file.h"
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "installer/installer.h"
-#include "installer/line_map.h"
 #include "platform/files.h"
 #include "platform/pc.h"
 
@@ -19,49 +17,34 @@ void reset_key_file() {
   key_file_state = KeyFileState{};
 }
 
-namespace {
-
-void append_line(std::string& bytes, std::string_view line) {
-  bytes += line;
-  bytes += "\r\n";
-}
-
-}  // namespace
-
-std::string key_file_path(std::string_view application_code) {
-  return platform::dos_path("keys\\key." + std::string(application_code));
-}
-
 std::string default_key_file() {
   std::string bytes;
-  for (int line = 1; line <= default_key_file_line_count; ++line) {
-    append_line(bytes, default_key_file_line(line));
+  for (int line = 1; line <= key_file_description.created_lines; ++line) {
+    bytes += default_key_file_line(line);
+    bytes += key_file_description.line_end;
   }
   return bytes;
 }
 
 void load_key_file(std::string_view application_code) {
-  if (!platform::names_a_file(application_code)) {
+  std::optional<std::string> path = console::data_file_path(key_file_description, application_code);
+  if (!path) {
     console::error_code = console::error_key_file;
     return;
   }
-  std::string path = key_file_path(application_code);
-  while (!platform::path_exists(path)) {
+  while (!platform::path_exists(*path)) {
     if (!ask_create("Key File")) {
       console::error_code = console::error_key_file;
       return;
     }
     // An error left by an earlier attempt at log-in is not this creation's.
     console::error_code = 0;
-    create_key_file(path);
+    create_key_file(*path);
     if (console::error_code != 0) console::report_error();
-    path = key_file_path(application_code);
+    path = console::data_file_path(key_file_description, application_code);
   }
-  // A key file that a link takes out of the office is no key file of it.
   const std::optional<std::string> bytes =
-      platform::stays_in_current_folder(path)
-          ? platform::read_whole_file(path, &key_file_state.version)
-          : std::nullopt;
+      console::read_data_file(key_file_description, application_code, &key_file_state.version);
   if (!bytes) {
     console::error_code = console::error_key_file;
     return;
@@ -85,26 +68,15 @@ bool ask_create(std::string_view name) {
 }
 
 void create_key_file(const std::string& path) {
-  if (platform::replace_file(path, default_key_file()) != platform::ReplaceResult::replaced) {
-    console::error_code = console::error_key_file_write;
+  if (platform::replace_file(path, default_key_file(), key_file_description.new_file_mode) !=
+      platform::ReplaceResult::replaced) {
+    console::error_code = key_file_description.failed_error;
   }
 }
 
 void save_key_file() {
-  const std::string& code = installer_state.application_code;
-  if (!platform::names_a_file(code)) {
-    console::error_code = console::error_key_file_write;
-    return;
-  }
-  std::string bytes;
-  for (int line = 1; line <= key_file_line_count; ++line) {
-    append_line(bytes, console::value_text(line));
-  }
-  if (console::save_data_file(key_file_path(code), bytes, key_file_state.version,
-                              "Key File Has Changed Since It Was Read - Overwrite Y/N") ==
-      console::SaveOutcome::failed) {
-    console::error_code = console::error_key_file_write;
-  }
+  console::save_data_file(key_file_description, installer_state.application_code,
+                          key_file_state.version);
 }
 
 }  // namespace installer

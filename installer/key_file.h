@@ -5,12 +5,38 @@
 #include <string>
 #include <string_view>
 
+#include "console/data_file.h"
+#include "console/messages.h"
+#include "installer/line_map.h"
 #include "platform/files.h"
 
 namespace installer {
 
 inline constexpr int key_line_table_size = 300;
 inline constexpr int key_lines_read = 298;  // lines beyond are not loaded
+
+// Line n is value slot n.
+using KeyFileMap = std::array<console::DataFileLine, key_file_line_count + 1>;
+
+constexpr KeyFileMap make_key_file_map() {
+  KeyFileMap map{};
+  for (int line = 1; line <= key_file_line_count; ++line) map[line].slot = line;
+  return map;
+}
+
+inline constexpr KeyFileMap key_file_map = make_key_file_map();
+
+inline constexpr console::DataFileDescription key_file_description = {
+    .name = "key file",
+    .dos_name_prefix = "keys\\key.",
+    .lines = key_file_map,
+    .created_lines = default_key_file_line_count,
+    .line_end = "\r\n",
+    .new_file_mode = 0666,
+    .changed_question = "Key File Has Changed Since It Was Read - Overwrite Y/N",
+    .failed_error = console::error_key_file_write,
+    .failed_message = "The Key File Could Not Be Written... Please Hit Any Key",
+};
 
 struct KeyFileState {
   std::array<std::string, key_line_table_size> lines;  // the file as read; line 0 unused
@@ -19,9 +45,6 @@ struct KeyFileState {
 
 extern KeyFileState key_file_state;
 void reset_key_file();
-
-// "keys\key.<code>" as the Linux path of the file that exists, or would.
-std::string key_file_path(std::string_view application_code);
 
 // The bytes of a new key file.
 std::string default_key_file();

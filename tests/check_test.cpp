@@ -2,20 +2,37 @@
 // line ends and counts, and the option form's output and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "console/command_line.h"
 #include "console/file_check.h"
+#include "console/user_file.h"
 #include "installer/check.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
+#include "installer/screens.h"
 #include "tests/support.h"
 #include "usersetup/check.h"
+#include "usersetup/screens.h"
 #include "usersetup/user_setup.h"
+
+namespace console {
+
+// Findings in a failed expectation read as --check prints them.
+void PrintTo(const Finding& finding, std::ostream* out) {
+  *out << finding.line << ": " << finding.message;
+}
+
+}  // namespace console
 
 namespace {
 
@@ -57,24 +74,40 @@ TEST_F(CheckTest, key_file_lines) {
       {"new file", installer::default_key_file(), {}},
       {"line feeds alone", file_with(283, {{66, "001"}}, "\n"), {}},
       {"no line end after the last line", key_file({{283, ""}}, 282) + "x", {}},
+      // A DOS editor ends a file with Ctrl-Z, which the reader drops.
+      {"Ctrl-Z after the last line", key_file({}) + "\x1a", {}},
+      {"Ctrl-Z after line feeds alone", file_with(283, {}, "\n") + "\x1a", {}},
       {"one line too many",
        key_file({}, 284),
        {{284, "284 lines; the program writes 283, or 79 for a new key file"}}},
       {"empty file", "", {{0, "0 lines; the program writes 283, or 79 for a new key file"}}},
-      {"79 characters", key_file({{1, std::string(79, 'x')}}), {}},
+      // Line 95 is a grade row's sixth line, which no screen shows.
+      {"79 characters", key_file({{95, std::string(79, 'x')}}), {}},
       {"80 characters",
+       key_file({{95, long_line}}),
+       {{95, "80 characters; only the first 79 are read"}}},
+      {"80 characters in a screen's first field",
        key_file({{1, long_line}}),
-       {{1, "80 characters; only the first 79 are read"}}},
+       {{1, "80 characters; only the first 79 are read, then cut to 40 when screen 1 is shown"}}},
+      {"longer than a field after the first",
+       key_file({{2, std::string(31, 'x')}}),
+       {{2, "31 characters; cut to 30 when its field on screen 1 is entered"}}},
+      {"as wide as its field", key_file({{2, std::string(30, 'x')}}), {}},
       {"letter in a numeric field", key_file({{48, "8O"}}), {{48, "numeric field holds \"8O\""}}},
       {"blank in a printer sequence",
        key_file({{49, "27 64"}}),
        {{49, "numeric field holds \"27 64\""}}},
       {"grade table cell", key_file({{90, "120.00"}, {91, "1e3"}}), {}},
       {"text in a diary variable", key_file({{70, "one"}}), {{70, "numeric field holds \"one\""}}},
-      {"word in a Y/N field", key_file({{78, "Yes"}}), {{78, "Y/N field holds \"Yes\""}}},
-      {"two letters in a Y/N field", key_file({{138, "YN"}}), {{138, "Y/N field holds \"YN\""}}},
+      {"word in a Y/N field",
+       key_file({{78, "Yes"}}),
+       {{78, "3 characters; cut to 1 when screen 6 is shown"}, {78, "Y/N field holds \"Yes\""}}},
+      {"two letters in a Y/N field",
+       key_file({{138, "YN"}}),
+       {{138, "2 characters; cut to 1 when its field on screen 7 is entered"},
+        {138, "Y/N field holds \"YN\""}}},
       {"digit in a Y/N field", key_file({{79, "1"}}), {{79, "Y/N field holds \"1\""}}},
-      {"text field takes anything", key_file({{16, "sixty-five"}, {160, "maybe"}}), {}},
+      {"text field takes anything", key_file({{16, "6x"}, {160, "?"}}), {}},
       {"tab", key_file({{5, "Hig\th"}}), {{5, "control byte 0x09 at column 4 shows as a glyph"}}},
       {"delete in a numeric field",
        key_file({{48, "8\x7f"}}),
@@ -90,7 +123,8 @@ TEST_F(CheckTest, key_file_lines) {
        file_with(2, {}, "\n") + key_file({}, 281),
        {{3, "ends with CR LF, line 1 with LF alone"}}},
   };
-  const console::FileRules rules = installer::key_file_rules();
+  const console::FileRules rules =
+      console::file_rules(installer::key_file_description, installer::install_screen_builders);
   for (const CheckCase& c : cases) {
     EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
   }
@@ -101,29 +135,122 @@ TEST_F(CheckTest, user_file_lines) {
       {"saved file", user_file({{1, "ABC"}, {2, "1"}, {3, "15"}, {42, "0"}, {44, "Y"}}), {}},
       {"new user, colours empty", user_file({{1, "ABC"}}), {}},
       {"carriage returns throughout", file_with(60, {{2, "7"}}, "\r\n"), {}},
+      {"DOS editor: CR LF and a closing Ctrl-Z", file_with(60, {{2, "7"}}, "\r\n") + "\x1a", {}},
       {"colour above 15",
        user_file({{2, "16"}}),
-       {{2, "colour number \"16\" is not one of 0 to 15"}}},
-      {"colour after blanks", user_file({{38, " 12"}}), {}},
-      {"colour with a letter",
-       user_file({{39, "7x"}}),
-       {{39, "colour number \"7x\" is not one of 0 to 15"}}},
+       {{2, "read as 16, which is not a colour from 0 to 15"}}},
       {"negative colour",
        user_file({{40, "-1"}}),
-       {{40, "colour number \"-1\" is not one of 0 to 15"}}},
+       {{40, "read as -1, which is not a colour from 0 to 15"}}},
       {"colour line 42",
        user_file({{42, "99"}}),
-       {{42, "colour number \"99\" is not one of 0 to 15"}}},
+       {{42, "read as 99, which is not a colour from 0 to 15"}}},
+      // Each of these is drawn as the colour of the plain number, and saved as it stands.
+      {"colour with a sign",
+       user_file({{3, "+7"}}),
+       {{3, "read as colour 7; written as a plain number it would be 7"}}},
+      {"colour and a blank",
+       user_file({{3, "7 "}}),
+       {{3, "read as colour 7; written as a plain number it would be 7"}}},
+      {"colour after a blank",
+       user_file({{3, " 7"}}),
+       {{3, "read as colour 7; written as a plain number it would be 7"}}},
+      {"colour with a leading zero",
+       user_file({{3, "07"}}),
+       {{3, "read as colour 7; written as a plain number it would be 7"}}},
+      {"colour with a letter",
+       user_file({{39, "7x"}}),
+       {{39, "read as colour 7; written as a plain number it would be 7"}}},
+      {"colour with an exponent",
+       user_file({{3, "1e1"}}),
+       {{3, "3 characters; cut to 2 when its field on screen 1 is entered"},
+        {3, "read as colour 1; written as a plain number it would be 1"}}},
+      // The colour table keeps 16 bits.
+      {"colour beyond 16 bits",
+       user_file({{3, "65537"}}),
+       {{3, "5 characters; cut to 2 when its field on screen 1 is entered"},
+        {3, "read as colour 1; written as a plain number it would be 1"}}},
+      // Drawn as colour 12 until the field is entered: then " 1" is what is kept.
+      {"colour after a blank, wider than its field",
+       user_file({{38, " 12"}}),
+       {{38, "3 characters; cut to 2 when its field on screen 1 is entered"},
+        {38, "read as colour 12; written as a plain number it would be 12"}}},
+      {"initials longer than their field",
+       user_file({{1, "ABCD"}}),
+       {{1, "4 characters; cut to 3 when screen 1 is shown"}}},
+      {"name longer than its field",
+       user_file({{9, std::string(33, 'n')}}),
+       {{9, "33 characters; cut to 32 when its field on screen 1 is entered"}}},
       {"line 9 is the name, not a colour", user_file({{9, "99"}}), {}},
       {"short file", user_file({}, 42), {{42, "42 lines; the program writes 60"}}},
       {"control byte in the name",
        user_file({{9, "\x01"}}),
        {{9, "control byte 0x01 at column 1 shows as a glyph"}}},
   };
-  const console::FileRules rules = usersetup::user_file_rules();
+  const console::FileRules rules =
+      console::file_rules(console::user_file_description, usersetup::user_screen_builders);
   for (const CheckCase& c : cases) {
     EXPECT_EQ(console::check_file_bytes(c.bytes, rules), c.expected) << c.name;
   }
+}
+
+// The lines of a file as a save writes them.
+std::vector<std::string> saved_lines(const std::string& bytes, const std::string& line_end) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = std::min(bytes.find(line_end, start), bytes.size());
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + line_end.size();
+  }
+  return lines;
+}
+
+// Every line filled to the reader's 79 characters, so that every field cuts.
+std::map<int, std::string> full_lines(int count) {
+  std::map<int, std::string> lines;
+  for (int line = 1; line <= count; ++line) lines[line] = std::string(79, 'x');
+  return lines;
+}
+
+// The lines a session cut are those the check says are cut when their screen
+// is shown, besides those of the fields the operator entered.
+void expect_cut_as_checked(const std::vector<std::string>& saved, const console::FileRules& rules,
+                           const std::set<int>& entered) {
+  ASSERT_EQ(saved.size() + 1, rules.lines.size());
+  for (int line = 1; line <= static_cast<int>(saved.size()); ++line) {
+    const console::LineRule& rule = rules.lines[line];
+    const bool cut = rule.field_width > 0 && (rule.first_field || entered.contains(line));
+    EXPECT_EQ(saved[line - 1].size(), cut ? rule.field_width : 79u) << "line " << line;
+  }
+}
+
+TEST_F(CheckTest, installer_save_after_paging_through_the_screens_cuts_what_the_check_says) {
+  ScratchFolder folder;
+  folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  folder.write("keys/key.AB", key_file(full_lines(283)));
+  for (int screen = 1; screen < installer::install_screen_count; ++screen) {
+    backend.queue_keys({platform::key_pgdn});
+  }
+  backend.queue_keys({platform::key_esc, 'y', 'n', 'y'});
+  installer::run_installer({"/ABC", "AB"});
+  expect_cut_as_checked(
+      saved_lines(folder.read("keys/key.AB"), "\r\n"),
+      console::file_rules(installer::key_file_description, installer::install_screen_builders), {});
+}
+
+TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the_check_says) {
+  ScratchFolder folder;
+  folder.write("col-parm.ABC", user_file(full_lines(60)));
+  // The initials fill their field, which chooses the user and enters the
+  // name's field; then screen 2 and screen 1 again.
+  backend.queue_text("ABC");
+  backend.queue_keys({platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', 'n', 'y'});
+  usersetup::run_user_setup({"/x", "y"});
+  constexpr int name_line = 9;
+  expect_cut_as_checked(
+      saved_lines(folder.read("col-parm.ABC"), "\n"),
+      console::file_rules(console::user_file_description, usersetup::user_screen_builders),
+      {name_line});
 }
 
 struct OptionRun {
@@ -162,6 +289,10 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
   folder.write("KEYS/key.ABC", key_file({}));
   folder.write("KEYS/key.DIR/file", "");
   folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  const std::filesystem::path& outside = folder.outside();
+  { std::ofstream(outside / "passwd") << key_file({}); }
+  std::filesystem::create_symlink(outside / "passwd", "KEYS/key.PW");
+  std::filesystem::create_symlink(outside / "passwd", "col-parm.PWX");
   struct OptionCase {
     std::vector<std::string> arguments;
     const console::CommandLineProgram* program;
@@ -174,14 +305,19 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
       {{"--check", "AB"},
        &installer_program,
        1,
-       "KEYS/Key.ab:48: numeric field holds \"8O\"\nKEYS/Key.ab:78: Y/N field holds \"Yes\"\n",
+       "KEYS/Key.ab:48: numeric field holds \"8O\"\n"
+       "KEYS/Key.ab:78: 3 characters; cut to 1 when screen 6 is shown\n"
+       "KEYS/Key.ab:78: Y/N field holds \"Yes\"\n",
        ""},
       // A longer code is cut to three, as on the interactive command line.
       {{"--check", "ABCD"}, &installer_program, 0, "", ""},
       {{"--check", "XY"}, &installer_program, 2, "", "vekinstl: KEYS/key.XY: cannot be read\n"},
       {{"--check", "DIR"}, &installer_program, 2, "", "vekinstl: KEYS/key.DIR: cannot be read\n"},
       {{"--check", ".."}, &installer_program, 2, "", "vekinstl: KEYS/key...: cannot be read\n"},
+      // A link that takes the file out of the office is refused, as the programs refuse it.
+      {{"--check", "PW"}, &installer_program, 2, "", "vekinstl: KEYS/key.PW: cannot be read\n"},
       {{"--check", "abc"}, &user_setup_program, 0, "", ""},
+      {{"--check", "PWX"}, &user_setup_program, 2, "", "vekuser: col-parm.PWX: cannot be read\n"},
       {{"--check", "../x"}, &user_setup_program, 2, "", "vekuser: col-parm.../x: cannot be read\n"},
       {{"--check"},
        &user_setup_program,

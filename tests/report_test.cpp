@@ -131,7 +131,7 @@ TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the
   std::filesystem::copy(test_support::source_dir() / "demo/col-parm.DEM", office.path());
   usersetup::reset_user_setup();
   usersetup::user_setup_state.user_code = "DEM";
-  usersetup::load_user_file(usersetup::user_file_prefix);
+  usersetup::load_user_file();
   ASSERT_EQ(console::error_code, 0);
   console::set_value(3, "Secret7");
   ASSERT_TRUE(console::print_details());

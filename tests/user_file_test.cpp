@@ -70,11 +70,11 @@ class UserFileTest : public HeadlessTest {
 
   void load(const std::string& code) {
     usersetup::user_setup_state.user_code = code;
-    usersetup::load_user_file("col-parm.");
+    usersetup::load_user_file();
   }
   void save(const std::string& code) {
     usersetup::user_setup_state.user_code = code;
-    usersetup::save_user_file("col-parm.");
+    usersetup::save_user_file();
   }
   std::string slot(int line) const {
     return std::string(console::value_text(console::user_file_map[line].slot));
@@ -163,7 +163,7 @@ TEST_F(UserFileTest, codes_that_cannot_name_a_file_read_as_new_users_and_are_nev
     load(code);
     EXPECT_EQ(console::error_code, console::error_user_file) << code;
     save(code);
-    EXPECT_EQ(console::error_code, usersetup::error_user_file_write) << code;
+    EXPECT_EQ(console::error_code, console::error_user_file_write) << code;
   }
   EXPECT_EQ(folder.read("x"), user_file(60));
 }
@@ -175,7 +175,7 @@ TEST_F(UserFileTest, a_user_file_linked_out_of_the_office_is_neither_read_nor_wr
   load("ABC");
   EXPECT_EQ(console::error_code, console::error_user_file);
   save("ABC");
-  EXPECT_EQ(console::error_code, usersetup::error_user_file_write);
+  EXPECT_EQ(console::error_code, console::error_user_file_write);
   EXPECT_EQ(folder.read("../" + outside.filename().string() + "/col-parm.ABC"), user_file(60));
 }
 
@@ -248,7 +248,7 @@ TEST_F(UserFileTest, a_read_only_file_is_refused_and_kept) {
   ::chmod("col-parm.ABC", 0444);
   console::set_value(1, "changed");
   save("ABC");
-  EXPECT_EQ(console::error_code, usersetup::error_user_file_write);
+  EXPECT_EQ(console::error_code, console::error_user_file_write);
   EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
 }
 

@@ -7,10 +7,8 @@
 
 namespace usersetup {
 
-// What a user file's lines must hold, from the line map and the two screens.
-console::FileRules user_file_rules();
-
-// Reads col-parm.<code> as choosing the user would and checks it; writes nothing.
+// Reads col-parm.<code> as choosing the user would and checks it against the
+// two screens; writes nothing.
 console::FileCheck check_user_file(std::string_view user_code);
 
 }  // namespace usersetup

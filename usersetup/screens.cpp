@@ -167,7 +167,7 @@ console::KeyCode run_user_form(int screen) {
     if (chooses_user(key, buffer)) {
       user_setup_state.user_code = buffer;
       console::editor_state.current_user_code = buffer;
-      load_user_file(user_file_prefix);
+      load_user_file();
       // No keeps the operator in the initials field with the text kept; the
       // pending code of the missing file is reported after a later edit.
       if (console::error_code != 0 && !console::ask_yes_no("Is This A New User?   Y/N")) continue;

@@ -1,4 +1,4 @@
-// The user file: read through the console's line map, written whole.
+// The user file: read through its description, written whole.
 #include "usersetup/user_file.h"
 
 #include <optional>
@@ -9,7 +9,6 @@
 #include "console/messages.h"
 #include "console/text.h"
 #include "console/user_file.h"
-#include "platform/files.h"
 #include "usersetup/user_setup.h"
 
 namespace usersetup {
@@ -22,13 +21,10 @@ namespace {
 constexpr int always_read_lines = 44;
 constexpr int second_data_matter_lines_end = 51;
 
-// A new user file holds a password: only its owner may read it.
-constexpr mode_t new_user_file_mode = 0600;
-
 int read_into_slot(console::TextReader& reader, int line) {
   std::string text;
   const int ended_by = console::read_text_line(reader, text);
-  console::set_value(console::user_file_map[line].slot, text);
+  console::set_value(console::user_file_description.lines[line].slot, text);
   console::take_colour_line(line, text);
   return ended_by;
 }
@@ -41,9 +37,9 @@ void read_group(console::TextReader& reader, int first_line, int last_line) {
 
 }  // namespace
 
-void load_user_file(std::string_view prefix) {
-  const std::optional<std::string> bytes =
-      console::read_user_file(prefix, user_setup_state.user_code, &user_setup_state.file_version);
+void load_user_file() {
+  const std::optional<std::string> bytes = console::read_data_file(
+      console::user_file_description, user_setup_state.user_code, &user_setup_state.file_version);
   if (!bytes) {
     console::error_code = console::error_user_file;
     return;
@@ -51,26 +47,14 @@ void load_user_file(std::string_view prefix) {
   console::TextReader reader{*bytes};
   for (int line = 1; line <= always_read_lines; ++line) read_into_slot(reader, line);
   read_group(reader, always_read_lines + 1, second_data_matter_lines_end);
-  read_group(reader, second_data_matter_lines_end + 1, console::user_file_line_count);
+  read_group(reader, second_data_matter_lines_end + 1,
+             console::saved_lines(console::user_file_description));
   console::error_code = 0;
 }
 
-void save_user_file(std::string_view prefix) {
-  const std::optional<std::string> path =
-      console::user_file_path(prefix, user_setup_state.user_code);
-  if (!path) {
-    console::error_code = error_user_file_write;
-    return;
-  }
-  std::string bytes;
-  for (int line = 1; line <= console::user_file_line_count; ++line) {
-    bytes += console::value_text(console::user_file_map[line].slot);
-    bytes += '\n';
-  }
-  const console::SaveOutcome outcome = console::save_data_file(
-      *path, bytes, user_setup_state.file_version,
-      "User File Has Changed Since It Was Read - Overwrite Y/N", new_user_file_mode);
-  console::error_code = outcome == console::SaveOutcome::failed ? error_user_file_write : 0;
+void save_user_file() {
+  console::save_data_file(console::user_file_description, user_setup_state.user_code,
+                          user_setup_state.file_version);
 }
 
 }  // namespace usersetup

@@ -7,6 +7,7 @@
 #include "console/messages.h"
 #include "console/report.h"
 #include "console/screen.h"
+#include "console/user_file.h"
 #include "usersetup/screens.h"
 #include "usersetup/user_file.h"
 
@@ -22,8 +23,8 @@ namespace {
 constexpr console::MessageEntry user_setup_messages[] = {
     {1, console::MessageKind::silent, nullptr},
     {console::error_user_file, console::MessageKind::silent, nullptr},
-    {error_user_file_write, console::MessageKind::message,
-     "The User File Could Not Be Written... Please Hit Any Key"},
+    {console::user_file_description.failed_error, console::MessageKind::message,
+     console::user_file_description.failed_message},
     {20, console::MessageKind::plain, nullptr},
 };
 
@@ -74,7 +75,7 @@ void main_loop() {
   for (;;) {
     console::run_screens(screen_list);
     if (console::ask_yes_no("Save Ammendments of User File [Y/N]")) {
-      save_user_file(user_file_prefix);
+      save_user_file();
       if (console::error_code != 0) console::report_error();
     }
     if (console::ask_yes_no("Print Setup Details [Y/N]")) console::print_details();

@@ -18,7 +18,6 @@ extern UserSetupState user_setup_state;
 
 inline constexpr std::string_view usage_line = "Format: VEKUSER /UUU  AA";
 inline constexpr std::string_view version_text = "2.52";
-inline constexpr std::string_view user_file_prefix = "col-parm.";
 
 // Resets every table of the user setup and of the console library and hands
 // over the user setup's messages, screens, form loop and report texts.

@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/data_file.h"
 #include "console/form.h"
 #include "console/user_file.h"
 #include "installer/installer.h"
@@ -141,9 +142,18 @@ void mark_in_trace(const char* name) {
   ::access(name, F_OK);
 }
 
-// The slot of the edited field: key-file line 1, user-file line 9.
+const console::DataFileDescription& data_file() {
+  return driver.options.program == Program::installer ? installer::key_file_description
+                                                      : console::user_file_description;
+}
+
+// The line of the edited field: key-file line 1, user-file line 9.
+int edited_line() {
+  return driver.options.program == Program::installer ? 1 : 9;
+}
+
 int edited_slot() {
-  return driver.options.program == Program::installer ? 1 : console::user_file_map[9].slot;
+  return data_file().lines[edited_line()].slot;
 }
 
 std::string new_value(const std::string& read) {
@@ -255,22 +265,12 @@ class Operator final : public platform::Backend {
   bool choosing_user_ = false;  // the initials are being typed
 };
 
-std::string file_path() {
-  if (driver.options.program == Program::installer) {
-    return installer::key_file_path(driver.options.code);
-  }
-  return console::user_file_path(usersetup::user_file_prefix, driver.options.code).value_or("");
-}
-
 // Whether the file has the shape a save gives it, and the edited field's line.
 std::string describe_file() {
-  const bool installer = driver.options.program == Program::installer;
-  const std::string ending = installer ? "\r\n" : "\n";
-  const std::size_t lines_expected = installer ? 283 : 60;
+  const console::DataFileDescription& file = data_file();
+  const std::string_view ending = file.line_end;
   // Where a link takes the file out of the office, the driver does not look either.
-  const std::string path = file_path();
-  const std::optional<std::string> bytes =
-      platform::stays_in_current_folder(path) ? platform::read_whole_file(path) : std::nullopt;
+  const std::optional<std::string> bytes = console::read_data_file(file, driver.options.code);
   std::vector<std::string> lines;
   bool shaped = bytes.has_value() && !bytes->empty();
   std::size_t start = 0;
@@ -283,8 +283,8 @@ std::string describe_file() {
     lines.push_back(bytes->substr(start, end - start));
     start = end + ending.size();
   }
-  shaped = shaped && lines.size() == lines_expected;
-  const std::size_t line = installer ? 1 : 9;
+  shaped = shaped && static_cast<int>(lines.size()) == console::saved_lines(file);
+  const std::size_t line = static_cast<std::size_t>(edited_line());
   return std::string(" shape=") + (shaped ? "ok" : "bad") +
          " line=" + (lines.size() >= line ? lines[line - 1] : "");
 }
