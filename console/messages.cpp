@@ -166,7 +166,7 @@ KeyCode wait_key() {
 }
 
 bool ask_yes_no(std::string_view question) {
-  drop_typed_ahead();
+  drop_all_typed_ahead();
   show_status(question);
   bool yes = false;
   for (;;) {

@@ -128,19 +128,15 @@ bool end_print_job() {
   return true;
 }
 
-// The key that retried the last byte after a printer error is still waiting;
-// left there, it would answer the question after the report.
-void drop_waiting_keys() {
-  while (platform::key_ready()) read_key();
-}
-
 }  // namespace
 
 bool print_details() {
   platform::printer_begin_job();
   const bool printed = print_report();
   const bool handed_over = end_print_job();
-  drop_waiting_keys();
+  // The key that retried the last byte after a printer error is still waiting;
+  // left there, it would answer the question after the report.
+  drop_all_typed_ahead();
   return printed && handed_over;
 }
 

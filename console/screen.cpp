@@ -111,13 +111,17 @@ KeyCode read_key() {
 }
 
 void wait_any_key() {
-  drop_typed_ahead();
+  drop_all_typed_ahead();
   while (!platform::wait_for_key(std::nullopt)) {
   }
 }
 
 void drop_typed_ahead() {
   if (platform::key_ready()) read_key();
+}
+
+void drop_all_typed_ahead() {
+  while (platform::key_ready()) read_key();
 }
 
 void get_video_state() {

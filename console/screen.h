@@ -64,9 +64,15 @@ int show_text_format(int row, int column, int text_colour, long background, char
                      const char* format, ...) __attribute__((format(printf, 7, 8)));
 
 KeyCode read_key();
+// Waits for a key typed after the wait began; the key stays to be read.
 void wait_any_key();
-// Drops one key typed ahead, so that it does not act on what comes next.
+// Drops one key typed ahead, so that it does not act on what comes next: a
+// field's first key, as on the PC.
 void drop_typed_ahead();
+// Drops every key typed ahead. A question or a message is answered only by a
+// key typed once it is shown: keys typed before it (ahead, during a wait, in a
+// paste) could otherwise answer it unseen.
+void drop_all_typed_ahead();
 
 // Video BIOS operations, 0-based positions.
 void get_video_state();

@@ -61,7 +61,7 @@ void load_key_file(std::string_view application_code) {
 bool ask_create(std::string_view name) {
   console::show_status("The Called " + std::string(name) +
                        " Was Not Found - Please Press A Key OR C To Create");
-  console::drop_typed_ahead();
+  console::drop_all_typed_ahead();
   const console::KeyCode key = console::wait_key();
   console::clear_status();
   return key == 'C' || key == 'c';

@@ -2,6 +2,7 @@
 #include "console/messages.h"
 
 #include <gtest/gtest.h>
+#include <deque>
 
 #include "console/form.h"
 #include "console/screen.h"
@@ -127,13 +128,26 @@ TEST_F(MessagesTest, ask_yes_no_answers_and_rings_for_other_keys) {
   }
 }
 
-TEST_F(MessagesTest, ask_yes_no_drops_one_key_typed_ahead) {
-  platform::pc.keys = {'y'};
-  backend.queue_keys({'n'});
-  EXPECT_FALSE(console::ask_yes_no("Question Y/N"));
-
-  platform::pc.keys = {'n', 'y'};
-  EXPECT_TRUE(console::ask_yes_no("Question Y/N"));
+// However many keys were typed before the question appeared (typed ahead, or
+// pasted), none of them answers it.
+TEST_F(MessagesTest, ask_yes_no_drops_every_key_typed_ahead) {
+  struct Case {
+    std::deque<platform::KeyCode> typed_ahead;
+    platform::KeyCode answer;
+    bool yes;
+  };
+  const Case cases[] = {
+      {{'y'}, 'n', false},
+      {{'n', 'y'}, 'y', true},
+      {{'y', 'y', platform::key_enter, 'y'}, platform::key_esc, false},
+      {{platform::key_esc, 'n'}, 'Y', true},
+  };
+  for (const Case& row : cases) {
+    platform::pc.keys = row.typed_ahead;
+    backend.queue_keys({row.answer});
+    EXPECT_EQ(console::ask_yes_no("Question Y/N"), row.yes);
+    EXPECT_TRUE(platform::pc.keys.empty());
+  }
 }
 
 TEST_F(MessagesTest, report_error_by_kind) {

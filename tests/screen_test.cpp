@@ -102,10 +102,12 @@ TEST_F(ScreenTest, put_text_at_cuts_pads_and_returns_the_next_column) {
   EXPECT_EQ(console::put_text_at(2, 10, 0x1E, '*', 0, "x"), 10);
 }
 
-TEST_F(ScreenTest, wait_any_key_drops_one_waiting_key_and_leaves_the_next) {
-  platform::pc.keys = {'a', 'b'};
+// Keys typed before the message appeared never answer it.
+TEST_F(ScreenTest, wait_any_key_drops_every_waiting_key_and_leaves_the_next) {
+  platform::pc.keys = {'a', platform::key_esc, 'b'};
+  backend.queue_keys({'c'});
   console::wait_any_key();
-  EXPECT_EQ(console::read_key(), 'b');
+  EXPECT_EQ(console::read_key(), 'c');
 
   backend.queue_keys({platform::key_f1});
   console::wait_any_key();
