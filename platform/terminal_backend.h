@@ -114,7 +114,6 @@ class TerminalBackend final : public Backend {
   void take_signals();
   void resize();
   bool read_input();
-  bool input_is_quiet() const;
   void drop_keys_behind_note();
 
   std::unique_ptr<TerminalSession> session_;
@@ -125,11 +124,10 @@ class TerminalBackend final : public Backend {
   CellPairs handed_{};      // the curses pair of each cell of shown_
   bool drawn_ = false;      // shown_ is on the terminal (not the size note)
   CursorShape cursor_shape_ = CursorShape::unknown;
-  std::optional<bool> cursor_visible_;               // unknown until first set
-  std::string pending_;                              // bytes read but not yet decoded
-  std::chrono::steady_clock::time_point last_byte_;  // when the newest of them came
-  std::optional<int> exit_status_;  // set by a termination signal; every wait then ends
-  std::string output_;              // for standard output once the terminal is restored (UTF-8)
+  std::optional<bool> cursor_visible_;  // unknown until first set
+  PendingInput pending_;                // bytes read but not yet decoded
+  std::optional<int> exit_status_;      // set by a termination signal; every wait then ends
+  std::string output_;                  // for standard output once the terminal is restored (UTF-8)
 };
 
 }  // namespace platform
