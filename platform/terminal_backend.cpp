@@ -715,7 +715,7 @@ void TerminalBackend::draw() {
       continue;
     }
     for (int column = 0; column < screen_columns; ++column) {
-      const auto i = static_cast<std::size_t>(first + column);
+      const auto i = static_cast<std::size_t>(first) + static_cast<std::size_t>(column);
       const CellStyle& style = styles[i];
       const Glyph glyph = style.blank ? Glyph{} : session_->glyph(video_.cells[i].ch);
       const wchar_t text[2] = {glyph.text, L'\0'};
