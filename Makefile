@@ -51,6 +51,12 @@ demo-user: build
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekuser /DEM DM
 
+# Formatting (.clang-format) of every C++ file and clang-tidy (.clang-tidy) on
+# every source the build compiles; fails on a finding.
+.PHONY: lint
+lint: build
+	sh tools/lint.sh build $(JOBS)
+
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an install; both are optional.
 PREFIX ?= /usr/local
 install: build
