@@ -397,7 +397,9 @@ std::vector<Program> make_programs(const std::string& bin) {
   const std::string down = "\x1b[B";
   const std::string pgdn = "\x1b[6~";
   std::string session;
-  for (int field = 0; field < 10; ++field) session += std::string(20, 'a' + field) + down;
+  for (int field = 0; field < 10; ++field) {
+    session += std::string(20, static_cast<char>('a' + field)) + down;
+  }
   for (int screen = 1; screen < 8; ++screen) session += pgdn;
   // Esc leaves the form for the save question.
   const std::vector<Step> form_steps = {{"typed character B", "x"}, {"Backspace B", "\x7f"},
