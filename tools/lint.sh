@@ -21,11 +21,13 @@ if ! xargs "$clang_format" --dry-run --Werror <"$build/lint-format-files"; then
   exit 1
 fi
 
-# The fuzz targets are compiled only by a build of their own (make fuzz).
+# The fuzz targets are compiled only by a build of their own (make fuzz). The
+# build's flags are GCC's, whose -Wconversion leaves sign conversions out, as
+# clang's does not (cmake/Warnings.cmake).
 sed -n 's/^ *"file": "\(.*\)",*$/\1/p' "$build/compile_commands.json" | sort -u \
   >"$build/lint-tidy-files"
 if ! xargs -P "$jobs" -n 4 "$clang_tidy" -p "$build" --quiet --warnings-as-errors='*' \
-  <"$build/lint-tidy-files" 2>"$build/lint-tidy-log"; then
+  --extra-arg=-Wno-sign-conversion <"$build/lint-tidy-files" 2>"$build/lint-tidy-log"; then
   grep -v ' warnings\( and [0-9]* errors\?\)\? generated\.$' "$build/lint-tidy-log" >&2 || true
   echo "lint: $clang_tidy findings above" >&2
   exit 1
