@@ -18,6 +18,7 @@ test check-hard: DEPS_SET := test
 bench: DEPS_SET := bench
 fuzz: DEPS_SET := fuzz
 package: DEPS_SET := package
+lint: DEPS_SET := lint
 
 # configure BUILD-FOLDER, OPTIONS: Ninja where it is installed, for a new
 # build folder only (a folder keeps the generator it was made with).
@@ -70,6 +71,12 @@ demo-user: programs
 	rm -rf demo-run
 	cp -r demo demo-run
 	cd demo-run && ../build/bin/vekuser /DEM DM
+
+# Formatting (.clang-format) of every C++ file and clang-tidy (.clang-tidy) on
+# every source the build compiles; fails on a finding.
+.PHONY: lint
+lint: build
+	sh tools/lint.sh build $(JOBS)
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an install; both are optional.
 PREFIX ?= /usr/local

@@ -134,6 +134,7 @@ void wait_until_quiet(std::vector<Child>& children, std::chrono::milliseconds qu
   const auto give_up = Clock::now() + std::chrono::seconds(20);
   for (;;) {
     std::vector<pollfd> fds;
+    fds.reserve(children.size());
     for (const Child& child : children) fds.push_back({child.terminal, POLLIN, 0});
     poll(fds.data(), fds.size(), 10);
     bool settled = true;
@@ -237,6 +238,7 @@ void measure_session(const Program& program, const std::string& office, const Se
   row("first frame bytes").push_back(static_cast<double>(child.bytes));
   for (const std::string& key : program.ready) send_keys(child, key);
   std::vector<double> latencies;
+  latencies.reserve(static_cast<std::size_t>(settings.latency_keys));
   for (int key = 0; key < settings.latency_keys; ++key) {
     latencies.push_back(send_keys(child, key % 2 == 0 ? "x" : "\x7f").latency_ms);
   }
@@ -383,7 +385,9 @@ bool on_path(const std::string& command) {
   std::istringstream folders(path == nullptr ? "" : path);
   std::string folder;
   while (std::getline(folders, folder, ':')) {
-    if (access((folder + "/" + command).c_str(), X_OK) == 0) return true;
+    folder += '/';
+    folder += command;
+    if (access(folder.c_str(), X_OK) == 0) return true;
   }
   return false;
 }
@@ -393,7 +397,9 @@ std::vector<Program> make_programs(const std::string& bin) {
   const std::string down = "\x1b[B";
   const std::string pgdn = "\x1b[6~";
   std::string session;
-  for (int field = 0; field < 10; ++field) session += std::string(20, 'a' + field) + down;
+  for (int field = 0; field < 10; ++field) {
+    session += std::string(20, static_cast<char>('a' + field)) + down;
+  }
   for (int screen = 1; screen < 8; ++screen) session += pgdn;
   // Esc leaves the form for the save question.
   const std::vector<Step> form_steps = {{"typed character B", "x"}, {"Backspace B", "\x7f"},

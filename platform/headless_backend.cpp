@@ -1,6 +1,8 @@
 // The scripted backend used by unit tests.
 #include "platform/headless_backend.h"
 
+#include <algorithm>
+
 #include "platform/cp437.h"
 
 namespace platform {
@@ -22,31 +24,73 @@ Input HeadlessBackend::next_key(std::optional<std::chrono::milliseconds> timeout
   // A key-ready test never takes a scripted key: keys typed ahead of a prompt are
   // put straight into the keyboard buffer by the test.
   if (timeout && timeout->count() == 0) return Input{Input::Kind::timeout, 0, 0};
+  waits_.push_back(timeout);
   if (script_.empty()) return Input{Input::Kind::closed, 0, 3};
   const Step step = script_.front();
-  if (step.timeout) {
-    // A wait without a time-out cannot time out: the scripted tick is skipped.
-    script_.pop_front();
-    if (step.new_time) time_ = *step.new_time;
-    if (!timeout) return next_key(timeout);
+  if (timeout && *timeout < step.delay) {
+    let_time_pass(*timeout);
     return Input{Input::Kind::timeout, 0, 0};
   }
+  let_time_pass(step.delay);
   script_.pop_front();
   return Input{Input::Kind::key, step.key, 0};
 }
 
-void HeadlessBackend::queue_keys(std::initializer_list<KeyCode> keys) {
-  for (const KeyCode key : keys) script_.push_back(Step{false, key, std::nullopt});
+LocalTime HeadlessBackend::local_time() {
+  using namespace std::chrono;
+  const sys_days date = floor<days>(now_);
+  const year_month_day ymd{date};
+  const hh_mm_ss clock{now_ - date};
+  return LocalTime{static_cast<int>(ymd.year()),
+                   static_cast<int>(static_cast<unsigned>(ymd.month())),
+                   static_cast<int>(static_cast<unsigned>(ymd.day())),
+                   static_cast<int>(clock.hours().count()),
+                   static_cast<int>(clock.minutes().count()),
+                   static_cast<int>(clock.seconds().count()),
+                   static_cast<int>(clock.subseconds().count()),
+                   static_cast<int>(weekday{date}.c_encoding())};
 }
 
-void HeadlessBackend::queue_text(std::string_view text) {
-  for (const char byte : text) {
-    script_.push_back(Step{false, static_cast<KeyCode>(static_cast<unsigned char>(byte)), {}});
+void HeadlessBackend::set_time(const LocalTime& time) {
+  using namespace std::chrono;
+  const year_month_day date{year{time.year}, month{static_cast<unsigned>(time.month)},
+                            day{static_cast<unsigned>(time.day)}};
+  now_ = sys_days{date} + hours{time.hour} + minutes{time.minute} + seconds{time.second} +
+         milliseconds{time.millisecond};
+}
+
+void HeadlessBackend::pause(std::chrono::milliseconds length) {
+  ++pauses_;
+  let_time_pass(length);
+}
+
+// The script is a timeline: time passing brings the keys after the next one
+// nearer too.
+void HeadlessBackend::let_time_pass(std::chrono::milliseconds length) {
+  now_ += length;
+  for (Step& step : script_) {
+    if (length.count() == 0) break;
+    const std::chrono::milliseconds taken = std::min(step.delay, length);
+    step.delay -= taken;
+    length -= taken;
   }
 }
 
-void HeadlessBackend::queue_timeout(std::optional<LocalTime> new_time) {
-  script_.push_back(Step{true, 0, new_time});
+void HeadlessBackend::queue_keys(std::initializer_list<KeyCode> keys) {
+  for (const KeyCode key : keys) queue_key(key);
+}
+
+void HeadlessBackend::queue_text(std::string_view text) {
+  for (const char byte : text) queue_key(static_cast<KeyCode>(static_cast<unsigned char>(byte)));
+}
+
+void HeadlessBackend::queue_key(KeyCode key) {
+  script_.push_back(Step{next_delay_, key});
+  next_delay_ = {};
+}
+
+void HeadlessBackend::queue_delay(std::chrono::milliseconds delay) {
+  next_delay_ += delay;
 }
 
 std::string screen_row_text(const VideoMemory& video, int row) {

@@ -17,21 +17,29 @@ namespace platform {
 class HeadlessBackend final : public Backend {
  public:
   void present(const VideoMemory& video) override;
-  // Scripted keys come one by one; an empty script ends the input at once, so a
-  // test that waits for a key it never scripted fails fast instead of hanging.
+  // Scripted keys come one by one, each as soon as the one before it unless a
+  // delay is queued between them. A wait lasts until the next key comes or its
+  // time-out passes, and the clock moves on by as much. An empty script ends the
+  // input at once, so a test that waits for a key it never scripted fails fast
+  // instead of hanging.
   Input next_key(std::optional<std::chrono::milliseconds> timeout) override;
-  LocalTime local_time() override { return time_; }
+  LocalTime local_time() override;
   void ring_bell() override { ++bells_; }
   void write_output(std::string_view text) override { output_ += text; }
-  void pause(std::chrono::milliseconds) override { ++pauses_; }
+  // The clock moves on by the length; keys that come meanwhile stay queued.
+  void pause(std::chrono::milliseconds length) override;
 
   void queue_keys(std::initializer_list<KeyCode> keys);
   void queue_text(std::string_view text);  // one key per byte
-  // A wait that times out (the minute passes) before the next scripted key.
-  void queue_timeout(std::optional<LocalTime> new_time = std::nullopt);
+  // The next key queued comes this much later than the one before it.
+  void queue_delay(std::chrono::milliseconds delay);
   std::size_t pending_keys() const { return script_.size(); }
 
-  void set_time(const LocalTime& time) { time_ = time; }
+  // The weekday follows from the date.
+  void set_time(const LocalTime& time);
+  // The time-out of every wait for a key so far, in order (nullopt: none); a
+  // key-ready test is no wait.
+  const std::vector<std::optional<std::chrono::milliseconds>>& waits() const { return waits_; }
   const VideoMemory& presented() const { return presented_; }
   // True when any screen presented so far held the text (UTF-8).
   bool showed(std::string_view text) const;
@@ -41,13 +49,19 @@ class HeadlessBackend final : public Backend {
   const std::string& output() const { return output_; }
 
  private:
+  using Time = std::chrono::sys_time<std::chrono::milliseconds>;
   struct Step {
-    bool timeout = false;
+    std::chrono::milliseconds delay{0};  // after the key before it came
     KeyCode key = 0;
-    std::optional<LocalTime> new_time;
   };
+  void queue_key(KeyCode key);
+  void let_time_pass(std::chrono::milliseconds length);
+
   std::deque<Step> script_;
-  LocalTime time_{2026, 12, 20, 9, 5, 0, 0, 0};
+  std::chrono::milliseconds next_delay_{0};  // for the next key queued
+  Time now_ = std::chrono::sys_days{std::chrono::year{2026} / 12 / 20} + std::chrono::hours{9} +
+              std::chrono::minutes{5};
+  std::vector<std::optional<std::chrono::milliseconds>> waits_;
   VideoMemory presented_{};
   std::vector<std::string> presented_texts_;
   int presents_ = 0;

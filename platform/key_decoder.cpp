@@ -380,4 +380,15 @@ Decoded decode_key(std::string_view pending, bool quiet,
   return decode_utf8(pending, quiet);
 }
 
+void PendingInput::add(std::string_view bytes, Clock::time_point now) {
+  bytes_ += bytes;
+  newest_ = now;
+}
+
+Decoded PendingInput::take(Clock::time_point now, std::span<const TerminalKey> terminal_keys) {
+  const Decoded decoded = decode_key(bytes_, now >= quiet_at(), terminal_keys);
+  if (decoded.match != Match::partial) bytes_.erase(0, decoded.length);
+  return decoded;
+}
+
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Turns the bytes a terminal sends into PC key codes: a pure function of the
-// bytes waiting and of whether the input has gone quiet since the last one.
+// bytes waiting and of whether the input has gone quiet since the last one,
+// and the store of those bytes, which is told the time instead of reading a clock.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -36,6 +38,30 @@ struct TerminalKey {
 // ESC prefix and the modifier forms.
 Decoded decode_key(std::string_view pending, bool quiet,
                    std::span<const TerminalKey> terminal_keys = {});
+
+// How long the input must be quiet before a lone ESC is the Esc key rather than
+// the start of a sequence; terminals send a whole sequence at once.
+inline constexpr std::chrono::milliseconds escape_delay{40};
+
+// The bytes read from the terminal and not yet decoded. The caller tells the
+// time, so the Esc delay is tested without waiting.
+class PendingInput {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void add(std::string_view bytes, Clock::time_point now);
+  // The next key of the bytes waiting, which are rid of it unless it is partial
+  // (a sequence still coming, or nothing waiting).
+  Decoded take(Clock::time_point now, std::span<const TerminalKey> terminal_keys);
+  bool empty() const { return bytes_.empty(); }
+  void clear() { bytes_.clear(); }
+  // When the input counts as quiet: a partial sequence is then decoded as it stands.
+  Clock::time_point quiet_at() const { return newest_ + escape_delay; }
+
+ private:
+  std::string bytes_;
+  Clock::time_point newest_;  // when the newest byte came
+};
 
 // Modifier bits of a sequence, as xterm numbers them (its parameter minus one).
 inline constexpr unsigned modifier_shift = 1;

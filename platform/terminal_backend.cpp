@@ -150,10 +150,6 @@ std::string window_size_request(int rows, int columns) {
 
 namespace {
 
-// How long the input must be quiet before a lone ESC is the Esc key rather than
-// the start of a sequence; terminals send a whole sequence at once.
-constexpr std::chrono::milliseconds escape_delay{40};
-
 // DECSCUSR (xterm control sequences): 2 steady block, 4 steady underline, 0 the
 // terminal's own default. The terminfo Se of xterm forces a steady block
 // instead, which may not be what the user had.
@@ -767,7 +763,7 @@ void TerminalBackend::draw() {
       continue;
     }
     for (int column = 0; column < screen_columns; ++column) {
-      const auto i = static_cast<std::size_t>(first + column);
+      const auto i = static_cast<std::size_t>(first) + static_cast<std::size_t>(column);
       const CellStyle& style = styles[i];
       const Glyph glyph = style.blank ? Glyph{} : session_->glyph(video_.cells[i].ch);
       const wchar_t text[2] = {glyph.text, L'\0'};
@@ -890,8 +886,7 @@ bool TerminalBackend::read_input(short events) {
   std::array<char, 256> bytes{};
   const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count > 0) {
-    pending_.append(bytes.data(), static_cast<std::size_t>(count));
-    last_byte_ = std::chrono::steady_clock::now();
+    pending_.add({bytes.data(), static_cast<std::size_t>(count)}, std::chrono::steady_clock::now());
     return true;
   }
   // Nothing to read is the end of input only where poll saw the terminal go.
@@ -899,18 +894,13 @@ bool TerminalBackend::read_input(short events) {
   return errno == EINTR || errno == EAGAIN;
 }
 
-bool TerminalBackend::input_is_quiet() const {
-  return std::chrono::steady_clock::now() - last_byte_ >= escape_delay;
-}
-
 // The size note hides the screen that a key would act on, so keys typed behind
 // it are dropped, each with a bell; a partial sequence waits for its end. Esc
 // before the program's first screen ends the program with status 0.
 void TerminalBackend::drop_keys_behind_note() {
   for (;;) {
-    const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());
+    const Decoded decoded = pending_.take(std::chrono::steady_clock::now(), session_->keys());
     if (decoded.match == Match::partial) return;
-    pending_.erase(0, decoded.length);
     if (decoded.match != Match::complete) continue;
     if (decoded.key == key_esc && !ever_drawn_) {
       pending_.clear();
@@ -931,9 +921,8 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
     if (exit_status_) return closed(*exit_status_);
     bool waiting_for_more = false;
     if (!pending_.empty()) {
-      const Decoded decoded = decode_key(pending_, input_is_quiet(), session_->keys());
+      const Decoded decoded = pending_.take(Clock::now(), session_->keys());
       if (decoded.match != Match::partial) {
-        pending_.erase(0, decoded.length);
         if (decoded.match == Match::complete) return Input{Input::Kind::key, decoded.key, 0};
         continue;
       }
@@ -945,7 +934,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
       wait = milliseconds_until(*deadline);
     }
     if (waiting_for_more) {
-      const int quiet_in = milliseconds_until(last_byte_ + escape_delay);
+      const int quiet_in = milliseconds_until(pending_.quiet_at());
       wait = wait < 0 ? quiet_in : std::min(wait, quiet_in);
     }
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};

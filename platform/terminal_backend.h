@@ -125,7 +125,6 @@ class TerminalBackend final : public Backend {
   // Reads what the terminal has sent; false when the terminal is gone.
   // `events` are what poll reported for it.
   bool read_input(short events);
-  bool input_is_quiet() const;
   void drop_keys_behind_note();
 
   std::unique_ptr<TerminalSession> session_;
@@ -137,9 +136,8 @@ class TerminalBackend final : public Backend {
   bool drawn_ = false;       // shown_ is on the terminal (not the size note)
   bool ever_drawn_ = false;  // a screen of the program has been on the terminal
   CursorShape cursor_shape_ = CursorShape::unknown;
-  std::optional<bool> cursor_visible_;               // unknown until first set
-  std::string pending_;                              // bytes read but not yet decoded
-  std::chrono::steady_clock::time_point last_byte_;  // when the newest of them came
+  std::optional<bool> cursor_visible_;  // unknown until first set
+  PendingInput pending_;                // bytes read but not yet decoded
   // Set by a termination signal, or by Esc at the size note before the first
   // screen; every wait then ends.
   std::optional<int> exit_status_;

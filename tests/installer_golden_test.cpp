@@ -26,7 +26,7 @@ class InstallerGoldenTest : public HeadlessTest {
 
   // Runs the installer until the scripted keys run out; the screen then is
   // the one on which the installer waits for the next key.
-  void run_until_keys_run_out(std::vector<std::string> arguments) {
+  void run_until_keys_run_out(const std::vector<std::string>& arguments) {
     try {
       installer::run_installer(arguments);
       ADD_FAILURE() << "the installer ended before its keys ran out";

@@ -41,7 +41,7 @@ class InstallerTest : public HeadlessTest {
     backend.queue_keys({key_esc, static_cast<platform::KeyCode>(save), 'n', 'y'});
   }
 
-  int run(std::vector<std::string> arguments) { return installer::run_installer(arguments); }
+  int run(const std::vector<std::string>& arguments) { return installer::run_installer(arguments); }
 
   std::string presented_row(int number) const {
     return platform::screen_row_text(backend.presented(), number);

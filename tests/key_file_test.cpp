@@ -183,9 +183,7 @@ TEST_F(KeyFileTest, without_a_keys_folder_creation_fails_visibly_and_is_asked_ag
 TEST_F(KeyFileTest, codes_that_would_leave_the_data_folder_name_no_file) {
   std::filesystem::create_directory("keys");
   folder.write("key.AB", "outside\r\n");
-  for (const char* code : {"/AB", "../", "..", ".", "a\\b",
-                           "\x01"
-                           "B"}) {
+  for (const char* code : {"/AB", "../", "..", ".", "a\\b", "\001B"}) {
     SetUp();
     installer::load_key_file(code);
     EXPECT_EQ(console::error_code, console::error_key_file) << code;

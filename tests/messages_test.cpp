@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 #include <deque>
 
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "console/form.h"
 #include "console/screen.h"
 #include "tests/support.h"
@@ -96,13 +101,58 @@ TEST_F(MessagesTest, wait_key_redraws_the_clock_when_the_minute_changes) {
   console::show_title_line("");
   platform::set_text_color(1);
   platform::set_background_color(2);
-  backend.queue_timeout(platform::LocalTime{2026, 12, 20, 9, 6, 0, 0, 0});
+  backend.queue_delay(std::chrono::seconds{90});
   backend.queue_keys({'k'});
   EXPECT_EQ(console::wait_key(), 'k');
   EXPECT_NE(row(1).find("│09:06│20/12/26│"), std::string::npos);
   // The field being edited keeps its colours across the redraw.
   EXPECT_EQ(platform::pc.text_color, 1);
   EXPECT_EQ(platform::pc.background_color, 2);
+}
+
+// The wait for a key sleeps to the very millisecond the minute changes, once
+// for every minute that passes, and never in short steps.
+TEST_F(MessagesTest, wait_key_sleeps_until_the_minute_changes) {
+  using std::chrono::milliseconds;
+  struct Case {
+    platform::LocalTime start;
+    milliseconds key_after;
+    std::vector<std::optional<milliseconds>> waits;
+    std::string clock;
+  };
+  const Case cases[] = {
+      {{2026, 12, 20, 9, 5, 0, 0, 0},
+       milliseconds{150'000},
+       {milliseconds{60'000}, milliseconds{60'000}, milliseconds{60'000}},
+       "│09:07│20/12/26│"},
+      {{2026, 12, 20, 9, 5, 30, 250, 0},
+       milliseconds{100'000},
+       {milliseconds{29'750}, milliseconds{60'000}, milliseconds{60'000}},
+       "│09:07│20/12/26│"},
+      {{2026, 12, 20, 9, 5, 59, 0, 0},
+       milliseconds{2'000},
+       {milliseconds{1'000}, milliseconds{60'000}},
+       "│09:06│20/12/26│"},
+      {{2026, 12, 20, 9, 5, 59, 999, 0},
+       milliseconds{5},
+       {milliseconds{1}, milliseconds{60'000}},
+       "│09:06│20/12/26│"},
+      {{2026, 12, 31, 23, 59, 45, 0, 4},
+       milliseconds{30'000},
+       {milliseconds{15'000}, milliseconds{60'000}},
+       "│00:00│01/01/27│"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clock);
+    SetUp();
+    backend.set_time(c.start);
+    console::show_title_line("");
+    backend.queue_delay(c.key_after);
+    backend.queue_keys({'k'});
+    EXPECT_EQ(console::wait_key(), 'k');
+    EXPECT_EQ(backend.waits(), c.waits);
+    EXPECT_NE(row(1).find(c.clock), std::string::npos) << row(1);
+  }
 }
 
 TEST_F(MessagesTest, ask_yes_no_answers_and_rings_for_other_keys) {

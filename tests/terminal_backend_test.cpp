@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -358,6 +359,71 @@ TEST(key_decoder, a_terminfo_key_cut_short_waits_and_is_given_up_when_quiet) {
   EXPECT_EQ(decode_key("\x1b[224", false, sun).match, Match::partial);
   EXPECT_EQ(decode_key("\x1b[224", true, sun).match, Match::none);
   EXPECT_TRUE(read_terminfo_keys("no-such-terminal").empty());
+}
+
+// The Esc delay with the time told: bytes come at the given milliseconds, and
+// the keys are taken at the end, as the backend takes them when it wakes.
+TEST(key_decoder, a_lone_esc_is_esc_once_the_input_is_quiet_for_the_delay) {
+  using std::chrono::milliseconds;
+  struct Arrival {
+    int at_ms;
+    std::string_view bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Arrival> arrivals;
+    int taken_at_ms;
+    std::vector<KeyCode> keys;
+    bool still_waiting;
+  };
+  const Case cases[] = {
+      {"ESC alone, within the delay", {{0, "\x1b"}}, 39, {}, true},
+      {"ESC alone, at the delay", {{0, "\x1b"}}, 40, {key_esc}, false},
+      {"a sequence sent in two parts", {{0, "\x1b"}, {30, "[6~"}}, 30, {key_pgdn}, false},
+      {"ESC then a letter within the delay",
+       {{0, "\x1b"}, {39, "x"}},
+       39,
+       {alt_letter('x')},
+       false},
+      {"ESC then a letter after it", {{0, "\x1b"}, {40, "x"}}, 40, {key_esc, 'x'}, false},
+      // The delay runs from the newest byte.
+      {"a sequence cut short, within the delay", {{0, "\x1b"}, {30, "[1"}}, 69, {}, true},
+      {"a sequence cut short, at the delay", {{0, "\x1b"}, {30, "[1"}}, 70, {}, false},
+  };
+  const PendingInput::Clock::time_point start{};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    PendingInput pending;
+    std::vector<KeyCode> keys;
+    const auto take_keys = [&](int at_ms) {
+      for (;;) {
+        const Decoded decoded = pending.take(start + milliseconds{at_ms}, {});
+        if (decoded.match == Match::partial) return;
+        if (decoded.match == Match::complete) keys.push_back(decoded.key);
+      }
+    };
+    for (const Arrival& arrival : row.arrivals) {
+      take_keys(arrival.at_ms);
+      pending.add(arrival.bytes, start + milliseconds{arrival.at_ms});
+    }
+    take_keys(row.taken_at_ms);
+    EXPECT_EQ(keys, row.keys);
+    EXPECT_EQ(!pending.empty(), row.still_waiting);
+  }
+}
+
+// The backend sleeps until the time quiet_at gives: the ESC is then a key, and
+// not a millisecond sooner, so that it neither wakes for nothing nor sleeps on.
+TEST(key_decoder, the_wait_for_the_rest_of_a_sequence_ends_when_the_input_is_quiet) {
+  const PendingInput::Clock::time_point start{};
+  PendingInput pending;
+  pending.add("\x1b", start);
+  pending.add("[", start + std::chrono::milliseconds{30});
+  EXPECT_EQ(pending.quiet_at(), start + std::chrono::milliseconds{70});
+  EXPECT_EQ(pending.take(pending.quiet_at() - std::chrono::milliseconds{1}, {}).match,
+            Match::partial);
+  EXPECT_EQ(pending.take(pending.quiet_at(), {}).match, Match::none);
+  EXPECT_TRUE(pending.empty());
 }
 
 TEST(cp437, every_byte_from_1_to_255_round_trips) {

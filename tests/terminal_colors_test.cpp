@@ -54,7 +54,6 @@ struct Seen {
   bool bold = false;
   bool reverse = false;
   bool blank = false;
-  friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 std::string describe(const Seen& seen) {
@@ -114,6 +113,7 @@ class EmulatedTerminal {
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
       std::vector<char*> args;
+      args.reserve(argv.size() + 1);
       for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
       args.push_back(nullptr);
       execv(args[0], args.data());
@@ -222,12 +222,12 @@ class EmulatedTerminal {
 class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    office_ = std::filesystem::temp_directory_path() /
-              ("vek-colors-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-    std::filesystem::copy(std::string{SOURCE_DIR} + "/demo", office_,
+    office = std::filesystem::temp_directory_path() /
+             ("vek-colors-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::copy(std::string{SOURCE_DIR} + "/demo", office,
                           std::filesystem::copy_options::recursive);
   }
-  void TearDown() override { std::filesystem::remove_all(office_); }
+  void TearDown() override { std::filesystem::remove_all(office); }
 
   ColorScheme scheme() const {
     const std::string term = GetParam();
@@ -236,14 +236,14 @@ class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
                                     : ColorScheme::monochrome;
   }
 
-  std::filesystem::path office_;
-  static inline int counter_ = 0;
+  std::filesystem::path office;
+  static inline int counter = 0;
 };
 
 const std::string pgdn = "\x1b[6~";
 
 TEST_P(TerminalColorsTest, installer_log_in_then_every_screen_in_the_users_colours) {
-  EmulatedTerminal terminal(GetParam(), office_, {VEKINSTL_BINARY, "DEM", "DM"});
+  EmulatedTerminal terminal(GetParam(), office, {VEKINSTL_BINARY, "DEM", "DM"});
   terminal.expect_colors("installer_log_in", scheme());
   // Each key after the screen it answers: a field drops a key typed ahead of it.
   terminal.type("DEM");
@@ -266,7 +266,7 @@ TEST_P(TerminalColorsTest, installer_log_in_then_every_screen_in_the_users_colou
 }
 
 TEST_P(TerminalColorsTest, user_setup_recoloured_when_a_user_is_chosen) {
-  EmulatedTerminal terminal(GetParam(), office_, {VEKUSER_BINARY, "/x", "y"});
+  EmulatedTerminal terminal(GetParam(), office, {VEKUSER_BINARY, "/x", "y"});
   terminal.expect_colors("user_screen_1", scheme());
   terminal.type("DEM");
   terminal.wait_for_text("Demonstration User");

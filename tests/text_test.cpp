@@ -64,7 +64,7 @@ const LineCase line_cases[] = {
     {"line_of_exactly_79_kept", x79 + "y\nz", {{x79, 10}, {"z", -1}}},
     {"long_last_line_without_feed", x100, {{x79, -1}, {"", -1}}},
     {"empty_input", "", {{"", -1}, {"", -1}}},
-    {"nul_ends_the_value_not_the_line", std::string("ab\0cd\r\nef", 10), {{"ab", 10}, {"ef", -1}}},
+    {"nul_ends_the_value_not_the_line", std::string("ab\0cd\r\nef", 9), {{"ab", 10}, {"ef", -1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(text, ReadTextLine, testing::ValuesIn(line_cases),

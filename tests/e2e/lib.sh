@@ -31,7 +31,7 @@ e2e_start_sized() {  # columns, rows, office folder, command line...
   e2e_rows=$2
   e2e_office=$3
   shift 3
-  e2e_tmux="tmux -L vek-e2e-$$-$(date +%s%N) -f /dev/null"
+  e2e_tmux=$(tmux_new_server "$e2e_scratch")
   tmux_start_server "$e2e_tmux" "$e2e_columns" "$e2e_rows" "$e2e_office" "$@"
 }
 

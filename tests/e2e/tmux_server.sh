@@ -1,10 +1,18 @@
 # Sourced by the scripts that run the programs in a private tmux server:
-# tmux_start_server starts one with a command in its pane, tmux_stop_server
-# ends the server and, with it, what runs in its panes.
+# tmux_new_server names one, tmux_start_server starts it with a command in its
+# pane, tmux_stop_server ends the server and, with it, what runs in its panes.
 #
 # A program still running a moment after the hang-up is killed, so that no run
 # leaves a process behind: a sanitizer's leak check at exit can stall for good
 # when a second signal arrives while it holds the process stopped.
+
+# The tmux command of a new private server. Its socket is in FOLDER, the
+# caller's scratch folder: tmux leaves the socket behind when its server ends,
+# so tmux_stop_server removes it, and one of a server that died goes with the
+# folder.
+tmux_new_server() {  # folder
+  echo "tmux -S $1/tmux-$(date +%s%N).socket -f /dev/null"
+}
 
 # The command runs in FOLDER as an xterm-256color terminal; when it ends the
 # pane shows "[exit STATUS]" and stays open to be read.
@@ -15,10 +23,12 @@ tmux_start_server() {  # tmux command of the server, columns, rows, folder, comm
     "cd '$tmux_folder' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
 }
 
-tmux_stop_server() {  # the tmux command of the server, e.g. "tmux -L name -f /dev/null"
+tmux_stop_server() {  # the tmux command of the server, as tmux_new_server gave it
   tmux_started=$($1 list-panes -a -F '#{pane_pid}' 2>/dev/null |
     while read -r tmux_shell; do pgrep -P "$tmux_shell" || true; done)
+  tmux_socket=$($1 display-message -p '#{socket_path}' 2>/dev/null) || tmux_socket=""
   $1 kill-server 2>/dev/null || true
+  [ -z "$tmux_socket" ] || rm -f "$tmux_socket"
   for tmux_pid in $tmux_started; do
     for _ in $(seq 100); do
       tmux_still_running "$tmux_pid" || break

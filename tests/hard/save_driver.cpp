@@ -138,8 +138,10 @@ int seam_fsync_folder(int fd) {
   return fails_now(Call::fsync_folder) ? -1 : driver.real.fsync_folder(fd);
 }
 
+// A system call that strace shows with the text, so that a trace tells where
+// the save begins and ends; what it returns is of no use.
 void mark_in_trace(const char* name) {
-  ::access(name, F_OK);
+  static_cast<void>(::access(name, F_OK));
 }
 
 const console::DataFileDescription& data_file() {

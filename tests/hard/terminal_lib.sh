@@ -28,7 +28,7 @@ term_start() {
   fi
   shift
   term_stop
-  term_server="tmux -L vek-hard-$$-$(date +%s%N) -f /dev/null"
+  term_server=$(tmux_new_server "$scratch")
   tmux_start_server "$term_server" "$term_columns" "$term_rows" "$office" "$@"
 }
 
