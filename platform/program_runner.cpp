@@ -9,6 +9,8 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/crash_cleanup.h"
+#include "platform/files.h"
 #include "platform/output_backend.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
@@ -74,6 +76,8 @@ int run_body(Backend& backend, PrinterPort* printer, const std::function<int()>&
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
   const WriteSignalsIgnored write_signals_ignored;
+  // A save that a fatal signal cuts short leaves no temporary file.
+  register_crash_cleanup(remove_unfinished_temporary);
   const std::unique_ptr<PrinterPort> printer = open_chosen_printer();
   if (!needs_terminal) {
     OutputBackend output;

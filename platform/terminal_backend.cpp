@@ -27,7 +27,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/files.h"
+#include "platform/crash_cleanup.h"
 #include "platform/key_decoder.h"
 #include "platform/terminfo.h"
 
@@ -187,6 +187,18 @@ struct TerminalState {
   std::size_t reset_length = 0;
   std::array<struct sigaction, NSIG> original{};  // dispositions we replaced, by signal number
   bool open = false;                              // a session owns the terminal
+  // Output. Curses and our own sequences go to a descriptor of their own (a
+  // duplicate of standard output), so that a write a stalled terminal holds
+  // can be let go: a termination signal then puts /dev/null in its place, the
+  // write (restarted) ends, and the program goes on to its orderly exit. The
+  // restore is written through a non-blocking descriptor of the terminal, as
+  // far as the terminal takes it.
+  int output = -1;                           // what curses writes to
+  int null_output = -1;                      // /dev/null, put in place of `output`
+  int restore_output = -1;                   // the terminal, non-blocking; -1 for none
+  volatile std::sig_atomic_t writing = 0;    // a write to `output` may be under way (depth)
+  volatile std::sig_atomic_t let_go = 0;     // `output` is /dev/null now
+  volatile std::sig_atomic_t signalled = 0;  // a termination signal ends the program
 };
 
 TerminalState terminal_state;
@@ -200,21 +212,58 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
+// Marks a stretch in which the program may write to the terminal.
+class TerminalWrite {
+ public:
+  // Only the program changes the depth; a handler only reads it.
+  TerminalWrite() { terminal_state.writing = terminal_state.writing + 1; }
+  ~TerminalWrite() { terminal_state.writing = terminal_state.writing - 1; }
+  TerminalWrite(const TerminalWrite&) = delete;
+  TerminalWrite& operator=(const TerminalWrite&) = delete;
+};
+
+void write_terminal(std::string_view bytes) {
+  const TerminalWrite writing;
+  write_all(terminal_state.output, bytes);
+}
+
+// Async-signal-safe: the output goes to /dev/null from now on.
+void let_output_go() {
+  if (terminal_state.let_go || terminal_state.output < 0) return;
+  dup2(terminal_state.null_output, terminal_state.output);
+  terminal_state.let_go = 1;
+}
+
 void forward_signal(int signal_number) {
   const int saved_errno = errno;
   const auto byte = static_cast<unsigned char>(signal_number);
   if (write(terminal_state.pipe_write, &byte, 1) < 0) {
     // A full pipe already holds enough to wake the loop.
   }
+  const bool ends =
+      signal_number != SIGWINCH && signal_number != SIGTSTP && signal_number != SIGCONT;
+  if (ends) {
+    terminal_state.signalled = 1;
+    // A terminal that does not read would hold the write, and the program
+    // with it, for as long as it likes.
+    if (terminal_state.writing) let_output_go();
+  }
   errno = saved_errno;
+}
+
+// The prebuilt reset, through the non-blocking descriptor where there is one.
+void write_reset() {
+  const int fd = terminal_state.restore_output >= 0 ? terminal_state.restore_output : STDOUT_FILENO;
+  if (write(fd, terminal_state.reset.data(), terminal_state.reset_length) < 0) {
+    // Nothing more can be done for the terminal.
+  }
 }
 
 // Only async-signal-safe calls: the process is in an unknown state.
 void restore_and_reraise(int signal_number) {
-  remove_unfinished_temporary();
-  if (write(STDOUT_FILENO, terminal_state.reset.data(), terminal_state.reset_length) < 0) {
-    // Nothing more can be done for the terminal.
-  }
+  run_crash_cleanups();
+  let_output_go();
+  write_reset();
   tcsetattr(STDIN_FILENO, TCSANOW, &terminal_state.saved_termios);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
@@ -472,9 +521,15 @@ class TerminalSession {
   TerminalSession& operator=(const TerminalSession&) = delete;
 
   void close();
+  // The descriptors curses and the restore write to; false and a reason when
+  // they cannot be had.
+  bool open_output(std::string& error);
   // Where the terminal can be asked, asks once for a window large enough for
   // the screen; close() asks for the old size again if the window took it.
   void ask_for_screen_size(std::string_view term);
+  // Where terminfo offers it (BE, BD), a paste comes marked as one, so it is
+  // never taken for keys.
+  void turn_on_bracketed_paste();
   void set_cursor_shape(bool block);
   // Job control: hands the terminal back, stops, and takes it again on continue.
   void suspend();
@@ -500,7 +555,10 @@ class TerminalSession {
   void reset_cursor_shape();
 
   SCREEN* screen_ = nullptr;
-  std::string saved_ctype_;  // LC_CTYPE before we asked for UTF-8
+  std::FILE* output_file_ = nullptr;  // curses' output, on terminal_state.output
+  std::string paste_on_;              // bracketed paste on and off; empty where the
+  std::string paste_off_;             // terminal does not offer it
+  std::string saved_ctype_;           // LC_CTYPE before we asked for UTF-8
   ColorScheme scheme_ = ColorScheme::monochrome;
   int color_pairs_ = 0;
   bool default_pair_possible_ = false;
@@ -547,7 +605,8 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   for_each_handled_signal(
       [](int number, SignalRole) { sigaction(number, nullptr, &terminal_state.original[number]); });
   terminal_state.open = true;
-  session->screen_ = newterm(term, stdout, stdin);
+  if (!session->open_output(error)) return nullptr;
+  session->screen_ = newterm(term, session->output_file_, stdin);
   if (session->screen_ == nullptr) {
     error = std::string{"cannot use the terminal type \""} + term + "\"";
     return nullptr;
@@ -593,6 +652,7 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   session->cursor_shape_supported_ =
       supports_cursor_shape(string_capability("Ss") != nullptr, term);
   session->ask_for_screen_size(term);
+  session->turn_on_bracketed_paste();
   session->build_reset_string();
   install_handlers();
   return session;
@@ -630,11 +690,20 @@ void TerminalSession::ask_for_screen_size(std::string_view term) {
   }
   old_size_ = {LINES, COLS};
   asked_size_ = {std::max(LINES, screen_rows), std::max(COLS, screen_columns)};
-  write_all(STDOUT_FILENO, window_size_request(asked_size_->first, asked_size_->second));
+  write_terminal(window_size_request(asked_size_->first, asked_size_->second));
+}
+
+void TerminalSession::turn_on_bracketed_paste() {
+  const char* on = string_capability("BE");
+  const char* off = string_capability("BD");
+  if (on == nullptr || off == nullptr) return;
+  paste_on_ = on;
+  paste_off_ = off;
+  write_terminal(paste_on_);
 }
 
 void TerminalSession::build_reset_string() {
-  std::string reset;
+  std::string reset = paste_off_;
   append_capability(reset, "sgr0");
   append_capability(reset, "cnorm");
   if (cursor_shape_supported_) reset += default_cursor;
@@ -645,19 +714,23 @@ void TerminalSession::build_reset_string() {
 }
 
 void TerminalSession::set_cursor_shape(bool block) {
-  write_all(STDOUT_FILENO, block ? block_cursor : underline_cursor);
+  write_terminal(block ? block_cursor : underline_cursor);
   cursor_shape_changed_ = true;
 }
 
 void TerminalSession::reset_cursor_shape() {
   if (!cursor_shape_changed_) return;
-  write_all(STDOUT_FILENO, default_cursor);
+  write_terminal(default_cursor);
   cursor_shape_changed_ = false;
 }
 
 void TerminalSession::suspend() {
-  reset_cursor_shape();
-  endwin();
+  {
+    const TerminalWrite writing;
+    reset_cursor_shape();
+    write_terminal(paste_off_);
+    endwin();
+  }
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -666,23 +739,98 @@ void TerminalSession::suspend() {
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &ours, nullptr);
   reset_prog_mode();
+  write_terminal(paste_on_);
 }
+
+bool TerminalSession::open_output(std::string& error) {
+  terminal_state.output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+  terminal_state.null_output = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (terminal_state.output >= 0) output_file_ = fdopen(terminal_state.output, "w");
+  if (output_file_ == nullptr || terminal_state.null_output < 0) {
+    error = std::string{"cannot open the terminal's output: "} + std::strerror(errno);
+    return false;
+  }
+  // A descriptor of the terminal of its own, whose O_NONBLOCK the shell's
+  // standard output does not share.
+  std::array<char, 256> name{};
+  if (ttyname_r(STDOUT_FILENO, name.data(), name.size()) == 0) {
+    terminal_state.restore_output =
+        ::open(name.data(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  return true;
+}
+
+namespace {
+
+// The reset for a program that a signal ends: written as far as the terminal
+// takes it within a moment, since the terminal may be what stopped. What it
+// has not taken by then a child of ours writes once it reads again, so the
+// program ends now and the terminal is still handed back.
+void write_reset_without_waiting_long() {
+  constexpr std::chrono::milliseconds patience{100};
+  if (terminal_state.restore_output < 0) {
+    write_reset();
+    return;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::string_view rest{terminal_state.reset.data(), terminal_state.reset_length};
+  while (!rest.empty()) {
+    const ssize_t written = write(terminal_state.restore_output, rest.data(), rest.size());
+    if (written > 0) {
+      rest.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) return;
+    pollfd out{terminal_state.restore_output, POLLOUT, 0};
+    const int wait = milliseconds_until(deadline);
+    if (wait == 0 || poll(&out, 1, wait) == 0) break;
+  }
+  if (rest.empty() || fork() != 0) return;
+  // The child: a blocking write, which ends when the terminal takes the bytes
+  // or goes away.
+  write_all(STDOUT_FILENO, rest);
+  _exit(0);
+}
+
+}  // namespace
 
 void TerminalSession::close() {
   if (!terminal_state.open) return;
+  // Ended by a signal, the program does not wait on the terminal, which may
+  // be what stopped reading: curses is let go and the reset written instead.
+  const bool signalled = terminal_state.signalled != 0;
+  if (signalled) let_output_go();
   if (screen_ != nullptr) {
-    reset_cursor_shape();
-    endwin();
+    {
+      const TerminalWrite writing;
+      reset_cursor_shape();
+      write_terminal(paste_off_);
+      endwin();
+    }
     delscreen(screen_);
     screen_ = nullptr;
   }
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &terminal_state.saved_termios);
-  // A window the operator sized since is left as it is.
+  if (terminal_state.let_go) write_reset_without_waiting_long();
+  tcsetattr(STDIN_FILENO, signalled ? TCSANOW : TCSADRAIN, &terminal_state.saved_termios);
+  // A window the operator sized since is left as it is; the reset asks for
+  // the old size itself.
   winsize size{};
-  if (asked_size_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
+  if (!terminal_state.let_go && asked_size_ && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 &&
       std::pair<int, int>{size.ws_row, size.ws_col} == *asked_size_) {
-    write_all(STDOUT_FILENO, window_size_request(old_size_->first, old_size_->second));
+    write_terminal(window_size_request(old_size_->first, old_size_->second));
   }
+  if (output_file_ != nullptr) {
+    std::fclose(output_file_);  // and with it terminal_state.output
+    output_file_ = nullptr;
+    terminal_state.output = -1;
+  }
+  for (int* fd :
+       {&terminal_state.output, &terminal_state.null_output, &terminal_state.restore_output}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
+  terminal_state.let_go = 0;
+  terminal_state.signalled = 0;
   for_each_handled_signal(
       [](int number, SignalRole) { sigaction(number, &terminal_state.original[number], nullptr); });
   ::close(terminal_state.pipe_read);
@@ -724,6 +872,7 @@ void TerminalBackend::present(const VideoMemory& video) {
 }
 
 void TerminalBackend::draw() {
+  const TerminalWrite writing;
   std::array<CellStyle, screen_rows * screen_columns> styles;
   CellPairs pairs{};
   for (std::size_t i = 0; i < styles.size(); ++i) {
@@ -784,6 +933,7 @@ void TerminalBackend::draw() {
 }
 
 void TerminalBackend::show_cursor() {
+  const TerminalWrite writing;
   const Cursor& cursor = video_.cursor;
   if (!cursor.visible && cursor_visible_ != false) {
     curs_set(0);
@@ -807,6 +957,7 @@ void TerminalBackend::show_cursor() {
 }
 
 void TerminalBackend::show_size_note() {
+  const TerminalWrite writing;
   drawn_ = false;
   werase(stdscr);
   // Before the first screen Esc leaves, as at a log-in prompt; after it Esc
@@ -972,6 +1123,7 @@ LocalTime TerminalBackend::local_time() {
 }
 
 void TerminalBackend::ring_bell() {
+  const TerminalWrite writing;
   beep();
 }
 
