@@ -155,7 +155,17 @@ KeyCode edit_field(std::string& text, int row, int column, int width, int editin
     platform::set_text_position(row, cursor_column);
     place_cursor(row - 1, cursor_column - 1, screen_state.active_page);
 
-    key = wait_key();
+    const KeyOrPaste input = wait_key_or_paste();
+    if (input.paste) {
+      // A paste is typing that stays in its field: it stops where the field
+      // is full and never ends the edit.
+      for (const char c : *input.paste) {
+        if (text.size() == field_width && cursor == text.size()) break;
+        apply_key(text, cursor, field_width, static_cast<unsigned char>(c), editing_type);
+      }
+      continue;
+    }
+    key = input.key;
     if (ends_edit(key)) break;
     apply_key(text, cursor, field_width, key, editing_type);
 

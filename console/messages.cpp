@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "console/form.h"
 #include "console/screen.h"
@@ -152,17 +153,32 @@ void show_clock() {
   platform::set_background_color(colour(general_background));
 }
 
-KeyCode wait_key() {
-  // Sleeps until a key comes or the minute changes, and only then redraws the
-  // clock; the colours of the field being edited are kept across the redraw.
-  while (!platform::wait_for_key(until_next_minute())) {
+namespace {
+
+// Sleeps until input comes or the minute changes, and only then redraws the
+// clock; the colours of the field being edited are kept across the redraw.
+template <typename Wait>
+void wait_keeping_the_clock(Wait wait) {
+  while (!wait(until_next_minute())) {
     const int text_colour = platform::pc.text_color;
     const long background = platform::pc.background_color;
     show_clock();
     platform::set_text_color(text_colour);
     platform::set_background_color(background);
   }
+}
+
+}  // namespace
+
+KeyCode wait_key() {
+  wait_keeping_the_clock(platform::wait_for_key);
   return read_key();
+}
+
+KeyOrPaste wait_key_or_paste() {
+  wait_keeping_the_clock(platform::wait_for_key_or_paste);
+  if (std::optional<std::string> paste = platform::take_paste()) return {0, std::move(paste)};
+  return {read_key(), std::nullopt};
 }
 
 bool ask_yes_no(std::string_view question) {
@@ -177,6 +193,8 @@ bool ask_yes_no(std::string_view question) {
     }
     if (key == 'N' || key == 'n' || key == platform::key_esc) break;
     platform::ring_bell();
+    // A wrong key may be the first of a burst (a paste): none of it answers.
+    drop_all_typed_ahead();
   }
   show_status("");
   return yes;

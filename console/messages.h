@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,12 @@ void show_base_line();
 void show_title_line(std::string_view title);
 void show_clock();
 KeyCode wait_key();
+// What the field editor waits for: a key, or a paste for the field.
+struct KeyOrPaste {
+  KeyCode key = 0;
+  std::optional<std::string> paste;  // code page 437 printable characters
+};
+KeyOrPaste wait_key_or_paste();
 bool ask_yes_no(std::string_view question);  // true for Y or y
 void clear_work_area();
 void show_status_right(std::string_view text);

@@ -121,7 +121,7 @@ void drop_typed_ahead() {
 }
 
 void drop_all_typed_ahead() {
-  while (platform::key_ready()) read_key();
+  platform::drop_typed_input();
 }
 
 void get_video_state() {

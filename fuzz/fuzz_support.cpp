@@ -133,8 +133,8 @@ void ScriptedBackend::present(const platform::VideoMemory& video) {
 platform::Input ScriptedBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
   // A key-ready test finds nothing, so typed-ahead keys never jump a prompt.
   if (timeout && timeout->count() == 0) return platform::Input{};
-  if (next_ >= keys_.size()) return platform::Input{platform::Input::Kind::closed, 0, 3};
-  return platform::Input{platform::Input::Kind::key, keys_[next_++], 0};
+  if (next_ >= keys_.size()) return platform::Input::closed(3);
+  return platform::Input::of_key(keys_[next_++]);
 }
 
 void run_session(std::vector<platform::KeyCode> keys, const std::function<void()>& session) {

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/keys.h"
 #include "platform/video.h"
@@ -24,10 +26,16 @@ struct LocalTime {
 
 // What a wait for input brought.
 struct Input {
-  enum class Kind { key, timeout, closed };
+  enum class Kind { key, paste, timeout, closed };
   Kind kind = Kind::timeout;
   KeyCode key = 0;      // for Kind::key
   int exit_status = 1;  // for Kind::closed: the status the program ends with
+  std::string text;     // for Kind::paste: its printable characters, code page 437
+
+  static Input of_key(KeyCode key) { return Input{Kind::key, key, 0, {}}; }
+  static Input of_paste(std::string text) { return Input{Kind::paste, 0, 0, std::move(text)}; }
+  static Input timed_out() { return Input{Kind::timeout, 0, 0, {}}; }
+  static Input closed(int exit_status) { return Input{Kind::closed, 0, exit_status, {}}; }
 };
 
 class Backend {
@@ -43,6 +51,11 @@ class Backend {
   virtual void write_output(std::string_view text) = 0;
   // A short pause with the screen shown (the log-in animation); keys stay queued.
   virtual void pause(std::chrono::milliseconds length) = 0;
+  // Drops what the operator has typed so far, a burst still coming included
+  // (a paste, keys typed ahead), so that a question or message shown now is
+  // answered only by a key typed for it. Scripted input is typed for what
+  // comes next, so by default there is nothing to drop.
+  virtual void drop_typed_input() {}
 };
 
 }  // namespace platform

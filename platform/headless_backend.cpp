@@ -23,17 +23,18 @@ bool HeadlessBackend::showed(std::string_view text) const {
 Input HeadlessBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
   // A key-ready test never takes a scripted key: keys typed ahead of a prompt are
   // put straight into the keyboard buffer by the test.
-  if (timeout && timeout->count() == 0) return Input{Input::Kind::timeout, 0, 0};
+  if (timeout && timeout->count() == 0) return Input::timed_out();
   waits_.push_back(timeout);
-  if (script_.empty()) return Input{Input::Kind::closed, 0, 3};
+  if (script_.empty()) return Input::closed(3);
   const Step step = script_.front();
   if (timeout && *timeout < step.delay) {
     let_time_pass(*timeout);
-    return Input{Input::Kind::timeout, 0, 0};
+    return Input::timed_out();
   }
   let_time_pass(step.delay);
   script_.pop_front();
-  return Input{Input::Kind::key, step.key, 0};
+  if (step.paste) return Input::of_paste(*step.paste);
+  return Input::of_key(step.key);
 }
 
 LocalTime HeadlessBackend::local_time() {
@@ -85,7 +86,12 @@ void HeadlessBackend::queue_text(std::string_view text) {
 }
 
 void HeadlessBackend::queue_key(KeyCode key) {
-  script_.push_back(Step{next_delay_, key});
+  script_.push_back(Step{next_delay_, key, std::nullopt});
+  next_delay_ = {};
+}
+
+void HeadlessBackend::queue_paste(std::string_view text) {
+  script_.push_back(Step{next_delay_, 0, std::string(text)});
   next_delay_ = {};
 }
 

@@ -31,6 +31,9 @@ class HeadlessBackend final : public Backend {
 
   void queue_keys(std::initializer_list<KeyCode> keys);
   void queue_text(std::string_view text);  // one key per byte
+  // A bracketed paste whose printable characters are `text`, as the terminal
+  // backend hands one over.
+  void queue_paste(std::string_view text);
   // The next key queued comes this much later than the one before it.
   void queue_delay(std::chrono::milliseconds delay);
   std::size_t pending_keys() const { return script_.size(); }
@@ -53,6 +56,7 @@ class HeadlessBackend final : public Backend {
   struct Step {
     std::chrono::milliseconds delay{0};  // after the key before it came
     KeyCode key = 0;
+    std::optional<std::string> paste;  // a paste in place of the key
   };
   void queue_key(KeyCode key);
   void let_time_pass(std::chrono::milliseconds length);

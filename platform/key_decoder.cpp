@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -386,9 +387,62 @@ void PendingInput::add(std::string_view bytes, Clock::time_point now) {
 }
 
 Decoded PendingInput::take(Clock::time_point now, std::span<const TerminalKey> terminal_keys) {
-  const Decoded decoded = decode_key(bytes_, now >= quiet_at(), terminal_keys);
+  if (!in_paste_ && bytes_.starts_with(paste_begins)) {
+    bytes_.erase(0, paste_begins.size());
+    in_paste_ = true;
+    paste_bytes_.clear();
+  }
+  const bool quiet = now >= quiet_at();
+  if (in_paste_) {
+    const std::size_t end = bytes_.find(paste_ends);
+    // Bytes that may be the start of the end mark stay until the rest comes.
+    std::size_t content = end != std::string::npos ? end : bytes_.size();
+    if (end == std::string::npos && !quiet) {
+      for (std::size_t tail = std::min(paste_ends.size() - 1, bytes_.size()); tail > 0; --tail) {
+        if (paste_ends.starts_with(std::string_view{bytes_}.substr(bytes_.size() - tail))) {
+          content -= tail;
+          break;
+        }
+      }
+    }
+    const std::size_t room = 4 * paste_limit - std::min(paste_bytes_.size(), 4 * paste_limit);
+    paste_bytes_.append(bytes_, 0, std::min(content, room));
+    bytes_.erase(0, end != std::string::npos ? end + paste_ends.size() : content);
+    if (end == std::string::npos && !quiet) return Decoded{Match::partial, 0, 0};
+    end_paste(terminal_keys);
+    return Decoded{Match::paste, 0, 0};
+  }
+  const Decoded decoded = decode_key(bytes_, quiet, terminal_keys);
   if (decoded.match != Match::partial) bytes_.erase(0, decoded.length);
   return decoded;
+}
+
+// A paste's text is what typing it would give: each character decoded as a
+// key, and only the printable ones kept.
+void PendingInput::end_paste(std::span<const TerminalKey> terminal_keys) {
+  in_paste_ = false;
+  paste_text_.clear();
+  std::string_view rest = paste_bytes_;
+  while (!rest.empty() && paste_text_.size() < paste_limit) {
+    const Decoded decoded = decode_key(rest, true, terminal_keys);
+    if (decoded.match == Match::complete && decoded.key >= 0x20 && decoded.key <= 0xFF &&
+        decoded.key != 0x7F) {
+      paste_text_ += static_cast<char>(decoded.key);
+    }
+    rest.remove_prefix(std::max<std::size_t>(decoded.length, 1));
+  }
+  paste_bytes_.clear();
+}
+
+std::string PendingInput::take_paste() {
+  return std::exchange(paste_text_, {});
+}
+
+void PendingInput::clear() {
+  bytes_.clear();
+  in_paste_ = false;
+  paste_bytes_.clear();
+  paste_text_.clear();
 }
 
 }  // namespace platform

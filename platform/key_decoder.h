@@ -17,7 +17,9 @@ namespace platform {
 // partial: the bytes may be the start of a longer sequence; wait for more (length 0).
 // none: the first `length` bytes give no key and are dropped (a sequence for a key
 // the PC keyboard does not have, a character code page 437 lacks, a broken sequence).
-enum class Match { complete, partial, none };
+// paste: a bracketed paste ended; its text is had from PendingInput::take_paste
+// (decode_key itself never gives it).
+enum class Match { complete, partial, none, paste };
 
 struct Decoded {
   Match match = Match::partial;
@@ -43,6 +45,16 @@ Decoded decode_key(std::string_view pending, bool quiet,
 // the start of a sequence; terminals send a whole sequence at once.
 inline constexpr std::chrono::milliseconds escape_delay{40};
 
+// Bracketed paste (xterm control sequences): the terminal marks a paste with
+// ESC [ 200 ~ before it and ESC [ 201 ~ after it.
+inline constexpr std::string_view paste_begins = "\x1b[200~";
+inline constexpr std::string_view paste_ends = "\x1b[201~";
+// A paste whose end does not come within this long after its last byte ends
+// there, so that a lost end never swallows the keys typed after it.
+inline constexpr std::chrono::milliseconds paste_patience{1000};
+// The most of a paste kept: far more than any field holds.
+inline constexpr std::size_t paste_limit = 4096;
+
 // The bytes read from the terminal and not yet decoded. The caller tells the
 // time, so the Esc delay is tested without waiting.
 class PendingInput {
@@ -51,16 +63,30 @@ class PendingInput {
 
   void add(std::string_view bytes, Clock::time_point now);
   // The next key of the bytes waiting, which are rid of it unless it is partial
-  // (a sequence still coming, or nothing waiting).
+  // (a sequence or a paste still coming, or nothing waiting). A paste is one
+  // Match::paste once it has ended; take_paste then gives its text.
   Decoded take(Clock::time_point now, std::span<const TerminalKey> terminal_keys);
-  bool empty() const { return bytes_.empty(); }
-  void clear() { bytes_.clear(); }
-  // When the input counts as quiet: a partial sequence is then decoded as it stands.
-  Clock::time_point quiet_at() const { return newest_ + escape_delay; }
+  // The printable characters of the paste that ended, as code page 437 bytes,
+  // at most paste_limit of them; line ends, tabs, control characters and
+  // escape sequences in it are dropped.
+  std::string take_paste();
+  bool empty() const { return bytes_.empty() && !in_paste_; }
+  bool in_paste() const { return in_paste_; }
+  void clear();
+  // When the input counts as quiet: a partial sequence is then decoded as it
+  // stands, and a paste without its end ends.
+  Clock::time_point quiet_at() const {
+    return newest_ + (in_paste_ ? Clock::duration{paste_patience} : Clock::duration{escape_delay});
+  }
 
  private:
+  void end_paste(std::span<const TerminalKey> terminal_keys);
+
   std::string bytes_;
   Clock::time_point newest_;  // when the newest byte came
+  bool in_paste_ = false;     // bytes_ is inside a bracketed paste
+  std::string paste_bytes_;   // the paste's bytes so far, at most 4 x paste_limit
+  std::string paste_text_;    // the text of the paste that ended
 };
 
 // Modifier bits of a sequence, as xterm numbers them (its parameter minus one).

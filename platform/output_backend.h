@@ -13,9 +13,7 @@ namespace platform {
 class OutputBackend final : public Backend {
  public:
   void present(const VideoMemory&) override {}
-  Input next_key(std::optional<std::chrono::milliseconds>) override {
-    return Input{Input::Kind::closed, 0, 1};
-  }
+  Input next_key(std::optional<std::chrono::milliseconds>) override { return Input::closed(1); }
   LocalTime local_time() override { return LocalTime{}; }
   void ring_bell() override {}
   void write_output(std::string_view text) override {

@@ -2,6 +2,7 @@
 #include "platform/pc.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -138,12 +139,17 @@ void out_text(std::string_view text) {
 
 namespace {
 
-// Asks the backend once; a closed input ends the program.
-bool fetch_key(std::optional<std::chrono::milliseconds> timeout) {
-  const Input input = pc.backend->next_key(timeout);
+// Asks the backend once; a closed input ends the program. A paste is kept
+// only where it is wanted, and never joins the keys.
+bool fetch_key(std::optional<std::chrono::milliseconds> timeout, bool paste_wanted) {
+  Input input = pc.backend->next_key(timeout);
   switch (input.kind) {
     case Input::Kind::key:
       pc.keys.push_back(input.key);
+      return true;
+    case Input::Kind::paste:
+      if (!paste_wanted) return false;
+      pc.paste = std::move(input.text);
       return true;
     case Input::Kind::timeout:
       return false;
@@ -157,7 +163,7 @@ bool fetch_key(std::optional<std::chrono::milliseconds> timeout) {
 
 bool key_ready() {
   if (!pc.keys.empty()) return true;
-  return fetch_key(std::chrono::milliseconds{0});
+  return fetch_key(std::chrono::milliseconds{0}, false);
 }
 
 KeyCode take_key() {
@@ -170,7 +176,23 @@ KeyCode take_key() {
 bool wait_for_key(std::optional<std::chrono::milliseconds> timeout) {
   if (!pc.keys.empty()) return true;
   pc.backend->present(pc.video);
-  return fetch_key(timeout);
+  return fetch_key(timeout, false);
+}
+
+bool wait_for_key_or_paste(std::optional<std::chrono::milliseconds> timeout) {
+  if (!pc.keys.empty() || pc.paste) return true;
+  pc.backend->present(pc.video);
+  return fetch_key(timeout, true);
+}
+
+std::optional<std::string> take_paste() {
+  return std::exchange(pc.paste, std::nullopt);
+}
+
+void drop_typed_input() {
+  pc.keys.clear();
+  pc.paste.reset();
+  pc.backend->drop_typed_input();
 }
 
 LocalTime local_time() {

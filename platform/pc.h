@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/backend.h"
@@ -30,7 +31,8 @@ struct PcState {
   int text_column = 1;
   int text_color = 7;  // text-graphics current colours
   long background_color = 0;
-  std::deque<KeyCode> keys;  // keyboard buffer
+  std::deque<KeyCode> keys;          // keyboard buffer
+  std::optional<std::string> paste;  // a paste for the field being edited, not yet taken
   Backend* backend = nullptr;
   PrinterPort* printer = nullptr;
 };
@@ -76,8 +78,17 @@ void out_text(std::string_view text);
 bool key_ready();    // never blocks
 KeyCode take_key();  // blocks until a key comes
 // Presents the screen and waits until a key is in the buffer or the time-out
-// passes; no time-out waits as long as it takes. True when a key is ready.
+// passes; no time-out waits as long as it takes. True when a key is ready. A
+// paste that comes meanwhile is dropped whole: only a field takes a paste.
 bool wait_for_key(std::optional<std::chrono::milliseconds> timeout);
+// The same for the field editor, which also takes a paste: true when a key or
+// a paste is ready (take_paste then gives it).
+bool wait_for_key_or_paste(std::optional<std::chrono::milliseconds> timeout);
+// The paste waiting, if any, as code page 437 printable characters.
+std::optional<std::string> take_paste();
+// Drops every key and paste typed so far, and a burst of them still coming,
+// before what is to answer only keys typed for it is shown.
+void drop_typed_input();
 
 LocalTime local_time();
 void ring_bell();

@@ -499,10 +499,6 @@ int milliseconds_until(std::chrono::steady_clock::time_point when) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
-Input closed(int status) {
-  return Input{Input::Kind::closed, 0, status};
-}
-
 }  // namespace
 
 std::vector<TerminalKey> read_terminfo_keys(const std::string& term) {
@@ -1033,16 +1029,23 @@ void TerminalBackend::take_signals() {
   }
 }
 
-bool TerminalBackend::read_input(short events) {
+bool TerminalBackend::read_input(short events, std::chrono::steady_clock::time_point arrived) {
   std::array<char, 256> bytes{};
   const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count > 0) {
-    pending_.add({bytes.data(), static_cast<std::size_t>(count)}, std::chrono::steady_clock::now());
+    pending_.add({bytes.data(), static_cast<std::size_t>(count)}, arrived);
     return true;
   }
   // Nothing to read is the end of input only where poll saw the terminal go.
   if (count == 0) return (events & (POLLHUP | POLLERR | POLLNVAL)) == 0;
   return errno == EINTR || errno == EAGAIN;
+}
+
+std::chrono::steady_clock::time_point input_arrival(
+    std::chrono::steady_clock::time_point asked, std::chrono::steady_clock::time_point answered,
+    std::chrono::steady_clock::time_point seen_empty) {
+  constexpr std::chrono::milliseconds at_once{1};
+  return answered - asked < at_once ? std::max(seen_empty, answered - escape_delay) : answered;
 }
 
 // The size note hides the screen that a key would act on, so keys typed behind
@@ -1052,6 +1055,11 @@ void TerminalBackend::drop_keys_behind_note() {
   for (;;) {
     const Decoded decoded = pending_.take(std::chrono::steady_clock::now(), session_->keys());
     if (decoded.match == Match::partial) return;
+    if (decoded.match == Match::paste) {
+      pending_.take_paste();
+      ring_bell();
+      continue;
+    }
     if (decoded.match != Match::complete) continue;
     if (decoded.key == key_esc && !ever_drawn_) {
       pending_.clear();
@@ -1064,46 +1072,52 @@ void TerminalBackend::drop_keys_behind_note() {
 
 Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
   using Clock = std::chrono::steady_clock;
-  const std::optional<Clock::time_point> deadline =
-      timeout ? std::optional{Clock::now() + *timeout} : std::nullopt;
+  const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   bool polled = false;
   for (;;) {
     if (!fits() && !exit_status_) drop_keys_behind_note();
-    if (exit_status_) return closed(*exit_status_);
+    if (exit_status_) return Input::closed(*exit_status_);
     bool waiting_for_more = false;
     if (!pending_.empty()) {
       const Decoded decoded = pending_.take(Clock::now(), session_->keys());
       if (decoded.match != Match::partial) {
-        if (decoded.match == Match::complete) return Input{Input::Kind::key, decoded.key, 0};
+        if (decoded.match == Match::complete) return Input::of_key(decoded.key);
+        if (decoded.match == Match::paste) {
+          return Input::of_paste(pending_.take_paste());
+        }
         continue;
       }
       waiting_for_more = true;
     }
     int wait = -1;
-    if (deadline) {
-      if (polled && Clock::now() >= *deadline) return Input{Input::Kind::timeout, 0, 0};
-      wait = milliseconds_until(*deadline);
+    if (timeout) {
+      if (polled && Clock::now() >= deadline) return Input::timed_out();
+      wait = milliseconds_until(deadline);
     }
     if (waiting_for_more) {
       const int quiet_in = milliseconds_until(pending_.quiet_at());
       wait = wait < 0 ? quiet_in : std::min(wait, quiet_in);
     }
     std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
+    const Clock::time_point asked = Clock::now();
     const int ready = poll(fds.data(), fds.size(), wait);
+    const Clock::time_point answered = Clock::now();
     polled = true;
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return closed(1);
+      return Input::closed(1);
     }
     // A lost terminal (hang-up, end of input, read error) ends the program.
     const bool input_ready = fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL);
-    const bool lost = input_ready && !read_input(fds[0].revents);
+    if (!input_ready) input_seen_empty_ = answered;
+    const bool lost = input_ready && !read_input(fds[0].revents,
+                                                 input_arrival(asked, answered, input_seen_empty_));
     // Keys that came with a resize were typed behind the note, if it is shown:
     // drop them before the resize uncovers the screen.
     if (input_ready && !lost && !fits()) drop_keys_behind_note();
     if (fds[1].revents & POLLIN) take_signals();
     if (exit_status_) continue;
-    if (lost) return closed(1);
+    if (lost) return Input::closed(1);
   }
 }
 
@@ -1133,6 +1147,35 @@ void TerminalBackend::write_output(std::string_view text) {
   output_ += output_text_as_utf8(text);
 }
 
+// Input that keeps coming without a pause as long as burst_gap is one burst:
+// a paste from a terminal that does not mark one, or keys typed ahead while
+// the program was busy. A bracketed paste under way is dropped to its end.
+void TerminalBackend::drop_typed_input() {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::chrono::milliseconds burst_gap{50};
+  for (;;) {
+    while (!pending_.empty()) {
+      const Decoded decoded = pending_.take(Clock::now(), session_->keys());
+      if (decoded.match == Match::partial) break;
+      if (decoded.match == Match::paste) pending_.take_paste();
+    }
+    if (exit_status_) return;
+    const Clock::time_point quiet =
+        pending_.in_paste() ? pending_.quiet_at() : Clock::now() + burst_gap;
+    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
+    const int ready = poll(fds.data(), fds.size(), std::max(milliseconds_until(quiet), 1));
+    if (ready == 0 && !pending_.in_paste()) return;
+    if (ready < 0 && errno != EINTR) return;
+    if (ready <= 0) continue;
+    if (fds[1].revents & POLLIN) take_signals();
+    // A lost terminal is left for the next wait to find.
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) &&
+        !read_input(fds[0].revents, Clock::now())) {
+      return;
+    }
+  }
+}
+
 // Keys typed during the pause stay queued, unless the size note hides the
 // screen: those are dropped as in next_key, before a resize could uncover it.
 // A lost terminal ends the pause; the next wait ends the program.
@@ -1145,7 +1188,7 @@ void TerminalBackend::pause(std::chrono::milliseconds length) {
     std::array<pollfd, 2> fds{{{terminal_state.pipe_read, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
     if (poll(fds.data(), watch_input ? 2 : 1, wait) <= 0) continue;
     if (watch_input && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-      if (!read_input(fds[1].revents)) return;
+      if (!read_input(fds[1].revents, std::chrono::steady_clock::now())) return;
       drop_keys_behind_note();
     }
     if (fds[0].revents & POLLIN) take_signals();

@@ -76,6 +76,17 @@ void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
 
+// When input that a poll reported came, for the Esc delay, from when the poll
+// was asked and answered and when the input was last seen empty. A poll that
+// waited and woke for the input saw it come. One that found it at once found
+// it waiting since it was last seen empty: an ESC that waited while the
+// program was busy is the Esc key at once, never taken for the start of a
+// sequence and left to answer what comes next (a terminal sends a sequence in
+// one piece).
+std::chrono::steady_clock::time_point input_arrival(
+    std::chrono::steady_clock::time_point asked, std::chrono::steady_clock::time_point answered,
+    std::chrono::steady_clock::time_point seen_empty);
+
 // Whether the terminal type takes the window operation that sets the size of
 // its window in characters (CSI 8 ; rows ; columns t, xterm control
 // sequences): xterm, the VTE-based terminals, konsole, rxvt, PuTTY and mintty.
@@ -109,6 +120,7 @@ class TerminalBackend final : public Backend {
   void ring_bell() override;
   void write_output(std::string_view text) override;
   void pause(std::chrono::milliseconds length) override;
+  void drop_typed_input() override;
 
  private:
   enum class CursorShape { unknown, block, underline };
@@ -122,9 +134,13 @@ class TerminalBackend final : public Backend {
   // Acts on what the signal handlers sent: resize, suspend, or the end of the program.
   void take_signals();
   void resize();
-  // Reads what the terminal has sent; false when the terminal is gone.
-  // `events` are what poll reported for it.
-  bool read_input(short events);
+  // Reads what the terminal has sent, which came at `arrived`; false when the
+  // terminal is gone. `events` are what poll reported for it.
+  bool read_input(short events, std::chrono::steady_clock::time_point arrived);
+  // When the input a poll reported came, from when the poll was asked and answered.
+  std::chrono::steady_clock::time_point arrival(
+      std::chrono::steady_clock::time_point asked,
+      std::chrono::steady_clock::time_point answered) const;
   void drop_keys_behind_note();
 
   std::unique_ptr<TerminalSession> session_;
@@ -138,6 +154,8 @@ class TerminalBackend final : public Backend {
   CursorShape cursor_shape_ = CursorShape::unknown;
   std::optional<bool> cursor_visible_;  // unknown until first set
   PendingInput pending_;                // bytes read but not yet decoded
+  // When a poll last found no input waiting.
+  std::chrono::steady_clock::time_point input_seen_empty_ = std::chrono::steady_clock::now();
   // Set by a termination signal, or by Esc at the size note before the first
   // screen; every wait then ends.
   std::optional<int> exit_status_;

@@ -241,6 +241,34 @@ TEST_F(EditorTest, key_typed_ahead_is_discarded) {
   EXPECT_EQ(text, "wbc");
 }
 
+// A paste is typing that stays in its field: only what the field takes goes
+// in, it stops where the field is full, and the edit goes on until a key ends it.
+TEST_F(EditorTest, a_paste_types_into_the_field_and_never_leaves_it) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int width;
+    int type;
+    std::string paste;
+    std::string edited;
+  };
+  const Case cases[] = {
+      {"overwrites from the cursor", "Harwood", 10, any, "Pell", "Pellood"},
+      {"stops at the field's end", "", 5, any, "Hello world, yes", "Hello"},
+      {"only what the field takes", "", 10, console::edit_numeric, "12 ab 3.5", "123.5"},
+      {"a character the keyboard cannot type is left out", "", 10, any, "caf\x82 au", "caf au"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    std::string text = row.text;
+    backend.queue_paste(row.paste);
+    backend.queue_keys({key_enter});
+    EXPECT_EQ(edit_field(text, field_row, field_column, row.width, row.type), key_enter);
+    EXPECT_EQ(text, row.edited);
+    EXPECT_EQ(backend.pending_keys(), 0U);
+  }
+}
+
 TEST_F(EditorTest, insert_mode_starts_off_and_lasts_across_calls) {
   EXPECT_FALSE(editor_state.insert_mode);
   queue({key_ins, key_enter});

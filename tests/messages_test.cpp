@@ -200,6 +200,19 @@ TEST_F(MessagesTest, ask_yes_no_drops_every_key_typed_ahead) {
   }
 }
 
+// Outside a field a paste is dropped whole: it neither answers a question nor
+// a message.
+TEST_F(MessagesTest, a_paste_answers_no_question_and_no_message) {
+  backend.queue_paste("yyyy");
+  backend.queue_keys({'n'});
+  EXPECT_FALSE(console::ask_yes_no("Question Y/N"));
+
+  backend.queue_paste("any key");
+  backend.queue_keys({'k'});
+  console::wait_any_key();
+  EXPECT_EQ(console::read_key(), 'k');
+}
+
 TEST_F(MessagesTest, report_error_by_kind) {
   // A message waits and leaves the key for the caller.
   console::error_code = 1;

@@ -426,6 +426,97 @@ TEST(key_decoder, the_wait_for_the_rest_of_a_sequence_ends_when_the_input_is_qui
   EXPECT_TRUE(pending.empty());
 }
 
+// A bracketed paste is one event carrying its printable text, however the
+// terminal's writes cut it; the keys around it stay keys.
+TEST(key_decoder, a_bracketed_paste_is_one_paste_of_its_printable_text) {
+  using std::chrono::milliseconds;
+  struct Arrival {
+    int at_ms;
+    std::string_view bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Arrival> arrivals;
+    int taken_at_ms;
+    std::vector<std::string> events;  // "key N" or "paste TEXT"
+  };
+  const Case cases[] = {
+      {"in one piece", {{0, "\x1b[200~Hello world\x1b[201~"}}, 0, {"paste Hello world"}},
+      {"line ends, tabs, controls and sequences dropped",
+       {{0,
+         "\x1b[200~a\r\nb\tc\x01"
+         "d\x1b[Ae\x7f\x1b[201~"}},
+       0,
+       {"paste abcde"}},
+      {"UTF-8 as code page 437", {{0, "\x1b[200~caf\xc3\xa9\x1b[201~"}}, 0, {"paste caf\x82"}},
+      {"cut anywhere, the end mark too",
+       {{0, "\x1b[20"}, {5, "0~ab"}, {10, "c\x1b[2"}, {15, "01~"}},
+       15,
+       {"paste abc"}},
+      {"keys before and after",
+       {{0, "x\x1b[200~ab\x1b[201~y"}},
+       0,
+       {"key 120", "paste ab", "key 121"}},
+      {"still coming within its patience", {{0, "\x1b[200~ab"}}, 999, {}},
+      {"a lost end ends it after its patience", {{0, "\x1b[200~ab"}}, 1000, {"paste ab"}},
+      {"an empty paste", {{0, "\x1b[200~\x1b[201~"}}, 0, {"paste "}},
+  };
+  const PendingInput::Clock::time_point start{};
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    PendingInput pending;
+    std::vector<std::string> events;
+    const auto take_events = [&](int at_ms) {
+      for (;;) {
+        const Decoded decoded = pending.take(start + milliseconds{at_ms}, {});
+        if (decoded.match == Match::partial) return;
+        if (decoded.match == Match::complete)
+          events.push_back("key " + std::to_string(decoded.key));
+        if (decoded.match == Match::paste) events.push_back("paste " + pending.take_paste());
+      }
+    };
+    for (const Arrival& arrival : row.arrivals) {
+      take_events(arrival.at_ms);
+      pending.add(arrival.bytes, start + milliseconds{arrival.at_ms});
+    }
+    take_events(row.taken_at_ms);
+    EXPECT_EQ(events, row.events);
+  }
+}
+
+TEST(key_decoder, a_paste_keeps_at_most_its_limit) {
+  PendingInput pending;
+  const PendingInput::Clock::time_point start{};
+  pending.add(paste_begins, start);
+  for (int i = 0; i < 100; ++i) pending.add(std::string(1000, 'x'), start);
+  pending.add(paste_ends, start);
+  EXPECT_EQ(pending.take(start, {}).match, Match::paste);
+  EXPECT_EQ(pending.take_paste(), std::string(paste_limit, 'x'));
+  EXPECT_TRUE(pending.empty());
+}
+
+// Input that a poll found at once has waited since the input was last seen
+// empty; input a poll woke for came when it woke.
+TEST(terminal_input, arrival_of_what_a_poll_reports) {
+  using std::chrono::milliseconds;
+  const std::chrono::steady_clock::time_point t{std::chrono::seconds{100}};
+  struct Case {
+    const char* what;
+    int asked_ms, answered_ms, seen_empty_ms, arrived_ms;
+  };
+  constexpr Case cases[] = {
+      {"woke for it", 0, 500, -10, 500},
+      {"found at once, empty long before", 500, 500, 0, 460},
+      {"found at once, empty a moment before", 500, 500, 490, 490},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(input_arrival(t + milliseconds{row.asked_ms}, t + milliseconds{row.answered_ms},
+                            t + milliseconds{row.seen_empty_ms}),
+              t + milliseconds{row.arrived_ms})
+        << row.what;
+  }
+}
+
 TEST(cp437, every_byte_from_1_to_255_round_trips) {
   for (int byte = 1; byte < 256; ++byte) {
     SCOPED_TRACE(byte);

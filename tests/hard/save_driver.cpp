@@ -214,14 +214,12 @@ class Operator final : public platform::Backend {
   void pause(std::chrono::milliseconds) override {}
 
  private:
-  static platform::Input key_input(platform::KeyCode key) {
-    return platform::Input{platform::Input::Kind::key, key, 0};
-  }
+  static platform::Input key_input(platform::KeyCode key) { return platform::Input::of_key(key); }
 
   platform::Input end_session() {
     if (driver.session.saving) mark_in_trace("save-driver: save ends");
     driver.session.finished = driver.session.unexpected.empty();
-    return platform::Input{platform::Input::Kind::closed, 0, 0};
+    return platform::Input::closed(0);
   }
 
   std::string status_lines() const {
