@@ -122,10 +122,6 @@ std::string application_code_argument(std::string_view argument) {
   return std::string(argument.substr(0, 3));
 }
 
-bool needs_terminal(const std::vector<std::string>& arguments) {
-  return arguments.size() >= 2;
-}
-
 int run_installer(const std::vector<std::string>& arguments) {
   reset_installer();
   console::get_video_state();

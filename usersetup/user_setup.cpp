@@ -51,10 +51,6 @@ void reset_user_setup() {
   console::set_program(program);
 }
 
-bool needs_terminal(const std::vector<std::string>& arguments) {
-  return arguments.size() >= 2;
-}
-
 int run_user_setup(const std::vector<std::string>& arguments) {
   reset_user_setup();
   console::get_video_state();
