@@ -42,6 +42,11 @@ constexpr int input_column = 55;
 constexpr int input_width = 3;
 
 constexpr std::string_view screen_list = "0102030405060708";
+constexpr console::ClosingQuestions closing_questions = {
+    "Save Ammendments of Key File Y/N",
+    "Print Instalation Details Y/N",
+    "Exit Instalation of Application Y/N",
+};
 
 constexpr int box_top_left = 0xC9;
 constexpr int box_top_right = 0xBB;
@@ -226,15 +231,7 @@ void main_loop() {
   for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
     console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
   }
-  for (;;) {
-    console::run_screens(screen_list);
-    if (console::ask_yes_no("Save Ammendments of Key File Y/N")) {
-      save_key_file();
-      if (console::error_code != 0) console::report_error();
-    }
-    if (console::ask_yes_no("Print Instalation Details Y/N")) console::print_details();
-    if (console::ask_yes_no("Exit Instalation of Application Y/N")) return;
-  }
+  console::run_session(screen_list, closing_questions, save_key_file);
 }
 
 }  // namespace installer

@@ -29,6 +29,11 @@ constexpr console::MessageEntry user_setup_messages[] = {
 };
 
 constexpr std::string_view screen_list = "0102";
+constexpr console::ClosingQuestions closing_questions = {
+    "Save Ammendments of User File [Y/N]",
+    "Print Setup Details [Y/N]",
+    "Exit User SetUp Y/N",
+};
 
 }  // namespace
 
@@ -68,15 +73,7 @@ int run_user_setup(const std::vector<std::string>& arguments) {
 void main_loop() {
   console::set_application_name("VEK " + std::string(version_text));
   console::set_default_colours();
-  for (;;) {
-    console::run_screens(screen_list);
-    if (console::ask_yes_no("Save Ammendments of User File [Y/N]")) {
-      save_user_file();
-      if (console::error_code != 0) console::report_error();
-    }
-    if (console::ask_yes_no("Print Setup Details [Y/N]")) console::print_details();
-    if (console::ask_yes_no("Exit User SetUp Y/N")) return;
-  }
+  console::run_session(screen_list, closing_questions, save_user_file);
 }
 
 }  // namespace usersetup
