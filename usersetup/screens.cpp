@@ -21,40 +21,39 @@ constexpr int entry_style = 10;
 constexpr int initials_style = 9;
 constexpr int legend_style = -1;  // a heading drawn in the field colours
 
-struct EntryRow {
-  int entry;  // also its value slot on screen 1
-  std::string_view label;
-  int column;
-  int row;
-  int width;  // 0 for a heading
-  int editing_type = console::edit_any;
-  int style = entry_style;
-};
+using console::EntryRow;
+
+// An entry of screen 1, whose entries are their own value slots.
+constexpr EntryRow own_slot(int entry, std::string_view label, int column, int row, int width,
+                            int editing_type = console::edit_any, int style = entry_style) {
+  return {entry, entry, label, column, row, width, editing_type, "", style};
+}
 
 // Each "%c" of the colour table's labels stands for the vertical line that
 // parts the legend from the table.
 constexpr EntryRow screen_1_rows[] = {
-    {1, "User Initials :", 5, 3, 3, edit_initials, initials_style},
-    {2, "User Name :", 37, 3, 32},
-    {3, "Password      :", 5, 4, 8},
-    {4, "Supervisor:", 37, 4, 1},
-    {5, " Application Name                        Short Name    Data Mtr    First Menu  ", 1, 5, 0},
-    {41, "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, 0,
-     console::edit_any, legend_style},
-    {42, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2},
-    {43, "", 65, 15, 2},
-    {44, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2},
-    {45, "", 65, 16, 2},
-    {46, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2},
-    {47, "", 65, 17, 2},
-    {48, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2},
-    {49, "", 65, 18, 2},
-    {50, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2},
-    {51, "", 65, 19, 2},
-    {52, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2},
-    {53, "", 65, 20, 2},
-    {54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style},
-    {55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style},
+    own_slot(1, "User Initials :", 5, 3, 3, edit_initials, initials_style),
+    own_slot(2, "User Name :", 37, 3, 32),
+    own_slot(3, "Password      :", 5, 4, 8),
+    own_slot(4, "Supervisor:", 37, 4, 1),
+    own_slot(5, " Application Name                        Short Name    Data Mtr    First Menu  ",
+             1, 5, 0),
+    own_slot(41, "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, 0,
+             console::edit_any, legend_style),
+    own_slot(42, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2),
+    own_slot(43, "", 65, 15, 2),
+    own_slot(44, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2),
+    own_slot(45, "", 65, 16, 2),
+    own_slot(46, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2),
+    own_slot(47, "", 65, 17, 2),
+    own_slot(48, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2),
+    own_slot(49, "", 65, 18, 2),
+    own_slot(50, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2),
+    own_slot(51, "", 65, 19, 2),
+    own_slot(52, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2),
+    own_slot(53, "", 65, 20, 2),
+    own_slot(54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style),
+    own_slot(55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style),
 };
 
 constexpr int application_count = 7;
@@ -127,8 +126,8 @@ bool chooses_user(console::KeyCode key, const std::string& buffer) {
 
 void build_user_screen_1() {
   for (const EntryRow& r : screen_1_rows) {
-    console::set_entry(r.entry, with_vertical_line(r.label), "", r.column, r.row, r.width,
-                       r.editing_type, r.entry, r.style);
+    console::set_entry(r.entry, with_vertical_line(r.label), r.help, r.column, r.row, r.width,
+                       r.editing_type, r.value_index, r.style);
   }
   for (int a = 1; a <= application_count; ++a) {
     for (int k = 0; k < static_cast<int>(std::size(application_columns)); ++k) {
