@@ -9,6 +9,7 @@
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
+#include "console/user_file.h"
 #include "platform/pc.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
@@ -55,8 +56,6 @@ constexpr EntryRow screen_1_rows[] = {
     own_slot(54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style),
     own_slot(55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style),
 };
-
-constexpr int application_count = 7;
 
 // The five entries of an application row, from entry 5a + 1 on row 5 + a.
 struct ApplicationColumn {
@@ -129,7 +128,7 @@ void build_user_screen_1() {
     console::set_entry(r.entry, with_vertical_line(r.label), r.help, r.column, r.row, r.width,
                        r.editing_type, r.value_index, r.style);
   }
-  for (int a = 1; a <= application_count; ++a) {
+  for (int a = 1; a <= console::application_count; ++a) {
     for (int k = 0; k < static_cast<int>(std::size(application_columns)); ++k) {
       const int entry = 5 * a + 1 + k;
       const std::string label = k == 0 ? std::to_string(a) + " :" : std::string();
