@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -47,13 +48,9 @@ int system_rename(const char* from, const char* to) {
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
                                  system_close, system_rename, system_fsync};
 
-char fold_case(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool equal_without_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return fold_case(x) == fold_case(y);
+           return upper_case_letter(x) == upper_case_letter(y);
          });
 }
 
