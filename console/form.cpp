@@ -145,6 +145,11 @@ void use_general_colours() {
   platform::set_background_color(colour(general_background));
 }
 
+void use_inverse_general_colours() {
+  platform::set_text_color(colour(general_background));
+  platform::set_background_color(colour(general_text));
+}
+
 KeyCode edit_current_field(std::string& edit_buffer) {
   const int value_index = form_state.fields[form_state.current_entry].value_index;
   editor_state.masked = is_masked_value(value_index);

@@ -100,6 +100,8 @@ void build_and_show_screen(int screen);
 // a field has nothing to edit: its ending key is returned at once.
 std::optional<KeyCode> start_fields(std::string& edit_buffer);
 void use_general_colours();
+// The general colours swapped, for a text being typed that must stand out.
+void use_inverse_general_colours();
 // Edits the current field in the colours in force (the masked value as
 // asterisks) and stores the buffer into its slot, whatever the ending key.
 KeyCode edit_current_field(std::string& edit_buffer);

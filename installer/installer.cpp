@@ -66,8 +66,7 @@ std::optional<std::string> ask_code(std::string_view prompt) {
   console::show_text(prompt_row, prompt_column, console::colour(console::general_text),
                      console::colour(console::general_background), ' ',
                      static_cast<int>(prompt.size()), prompt);
-  platform::set_text_color(console::colour(console::general_background));
-  platform::set_background_color(console::colour(console::general_text));
+  console::use_inverse_general_colours();
   std::string code;
   if (console::edit_field(code, prompt_row, input_column, input_width, console::edit_any) ==
       platform::key_esc) {

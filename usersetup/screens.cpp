@@ -10,7 +10,7 @@
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/user_file.h"
-#include "platform/pc.h"
+#include "platform/keys.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
@@ -109,12 +109,6 @@ std::string with_vertical_line(std::string_view format) {
   return label;
 }
 
-void use_initials_colours() {
-  // The inverse of the general colours, so that the field being typed stands out.
-  platform::set_text_color(console::colour(console::general_background));
-  platform::set_background_color(console::colour(console::general_text));
-}
-
 // Any key but Esc and Tab leaving the initials field with a text chooses that user.
 bool chooses_user(console::KeyCode key, const std::string& buffer) {
   return key != platform::key_esc && key != platform::key_tab && !buffer.empty() &&
@@ -157,7 +151,7 @@ console::KeyCode run_user_form(int screen) {
   if (const std::optional<console::KeyCode> end = console::start_fields(buffer)) return *end;
   for (;;) {
     if (console::form_state.edit_type == edit_initials) {
-      use_initials_colours();
+      console::use_inverse_general_colours();
     } else {
       console::use_general_colours();
     }
