@@ -11,7 +11,7 @@
 #include "console/report.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "installer/key_file.h"
 #include "installer/screens.h"
 #include "platform/pc.h"

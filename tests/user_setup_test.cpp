@@ -14,7 +14,7 @@
 #include "console/editor.h"
 #include "console/form.h"
 #include "console/screen.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "platform/pc.h"
 #include "tests/support.h"
 #include "usersetup/screens.h"

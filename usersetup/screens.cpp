@@ -9,7 +9,7 @@
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "platform/keys.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"

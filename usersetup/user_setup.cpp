@@ -7,7 +7,7 @@
 #include "console/messages.h"
 #include "console/report.h"
 #include "console/screen.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "usersetup/screens.h"
 #include "usersetup/user_file.h"
 
