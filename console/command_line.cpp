@@ -64,10 +64,14 @@ int run_option_form(const std::vector<std::string>& arguments, const CommandLine
   return refuse(program, err, "unknown option " + quoted_bytes(option));
 }
 
+bool needs_terminal(const std::vector<std::string>& arguments) {
+  return arguments.size() >= 2;
+}
+
 int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
-                     bool needs_terminal, const std::function<int()>& interactive) {
+                     const std::function<int()>& interactive) {
   if (is_option_form(arguments)) return run_option_form(arguments, program, stdout, stderr);
-  return platform::run_program(program.name, needs_terminal, interactive);
+  return platform::run_program(program.name, needs_terminal(arguments), interactive);
 }
 
 }  // namespace console

@@ -33,10 +33,14 @@ bool is_option_form(const std::vector<std::string>& arguments);
 int run_option_form(const std::vector<std::string>& arguments, const CommandLineProgram& program,
                     std::FILE* out, std::FILE* err);
 
+// False when the interactive form only writes its usage line (fewer than two
+// arguments), which needs no terminal.
+bool needs_terminal(const std::vector<std::string>& arguments);
+
 // The whole program: the option form on standard output and standard error,
 // or else the interactive body, run on the terminal when it needs one.
 // Returns the exit status.
 int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
-                     bool needs_terminal, const std::function<int()>& interactive);
+                     const std::function<int()>& interactive);
 
 }  // namespace console

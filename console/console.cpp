@@ -29,6 +29,18 @@ void set_program(const ProgramProfile& program) {
   set_report_texts(program.report);
 }
 
+void run_session(std::string_view screen_list, const ClosingQuestions& questions, void (*save)()) {
+  for (;;) {
+    run_screens(screen_list);
+    if (ask_yes_no(questions.save)) {
+      save();
+      if (error_code != 0) report_error();
+    }
+    if (ask_yes_no(questions.print)) print_details();
+    if (ask_yes_no(questions.exit)) return;
+  }
+}
+
 void write_usage_line(std::string_view usage) {
   platform::write_standard_output("\n" + std::string(usage) + "\n");
 }

@@ -31,6 +31,19 @@ void reset_console();
 // Hands the library the program's differences; call after reset_console.
 void set_program(const ProgramProfile& program);
 
+// The questions after the screens, as each program words them.
+struct ClosingQuestions {
+  std::string_view save;
+  std::string_view print;
+  std::string_view exit;
+};
+
+// The cycle of both programs' main loops: the screens of screen_list, then the
+// save question (save writes the data file and leaves error_code set), the
+// print question and the exit question. No to the exit question runs the
+// screens again with the edits kept.
+void run_session(std::string_view screen_list, const ClosingQuestions& questions, void (*save)());
+
 // Writes the usage line, with a line of its own for the farewell after it.
 void write_usage_line(std::string_view usage);
 // The exit path: the screen handed back and the farewell from the named program.

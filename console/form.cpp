@@ -36,6 +36,13 @@ void set_entry(int entry, std::string_view label, std::string_view help, int col
   field.style = style;
 }
 
+void set_entries(std::span<const EntryRow> rows) {
+  for (const EntryRow& r : rows) {
+    set_entry(r.entry, r.label, r.help, r.column, r.row, r.width, r.editing_type, r.value_index,
+              r.style);
+  }
+}
+
 bool is_masked_value(int value_index) {
   return form_state.variant.masked_value_index != 0 &&
          value_index == form_state.variant.masked_value_index;
@@ -136,6 +143,11 @@ std::optional<KeyCode> start_fields(std::string& edit_buffer) {
 void use_general_colours() {
   platform::set_text_color(colour(general_text));
   platform::set_background_color(colour(general_background));
+}
+
+void use_inverse_general_colours() {
+  platform::set_text_color(colour(general_background));
+  platform::set_background_color(colour(general_text));
 }
 
 KeyCode edit_current_field(std::string& edit_buffer) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,9 +62,27 @@ void reset_form();
 
 void set_screen_builder(int screen, ScreenBuilder builder);
 
+inline constexpr int default_entry_style = 4;
+
 // Builder helper: writes one entry in full.
 void set_entry(int entry, std::string_view label, std::string_view help, int column, int row,
-               int width, int editing_type, int value_index, int style = 4);
+               int width, int editing_type, int value_index, int style = default_entry_style);
+
+// One row of a screen builder's table of fixed entries.
+struct EntryRow {
+  int entry;
+  int value_index;  // slot of the value table
+  std::string_view label;
+  int column;
+  int row;
+  int width;  // 0 for a heading
+  int editing_type;
+  std::string_view help;
+  int style = default_entry_style;
+};
+
+// Writes each row's entry with set_entry.
+void set_entries(std::span<const EntryRow> rows);
 
 std::string_view value_text(int value_index);  // empty for an empty or unknown slot
 void set_value(int value_index, std::string_view text);
@@ -81,6 +100,8 @@ void build_and_show_screen(int screen);
 // a field has nothing to edit: its ending key is returned at once.
 std::optional<KeyCode> start_fields(std::string& edit_buffer);
 void use_general_colours();
+// The general colours swapped, for a text being typed that must stand out.
+void use_inverse_general_colours();
 // Edits the current field in the colours in force (the masked value as
 // asterisks) and stores the buffer into its slot, whatever the ending key.
 KeyCode edit_current_field(std::string& edit_buffer);

@@ -3,7 +3,11 @@
 
 #include <climits>
 
+#include "platform/cp437.h"
+
 namespace console {
+
+using platform::upper_case_letter;
 
 namespace {
 
@@ -52,10 +56,6 @@ std::string_view slot_text(const StringSlot& slot) {
 
 bool is_number_text(std::string_view text) {
   return text.find_first_not_of("-+. 0123456789exdL") == std::string_view::npos;
-}
-
-char upper_case_letter(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 std::string upper_case(std::string_view text) {

@@ -41,7 +41,6 @@ std::string_view slot_text(const StringSlot& slot);
 bool is_number_text(std::string_view text);  // only "-+. 0123456789exdL"
 
 // ASCII upper-casing, a-z only, as the PC's programs do; other bytes stay.
-char upper_case_letter(char c);
 std::string upper_case(std::string_view text);
 
 // Offered beside the above; neither program needs them.

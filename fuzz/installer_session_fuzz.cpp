@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
+#include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "platform/files.h"

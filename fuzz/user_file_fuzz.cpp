@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "console/form.h"
 #include "console/messages.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
 #include "platform/files.h"

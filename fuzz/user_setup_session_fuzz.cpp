@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files.h"
 #include "platform/pc.h"

@@ -11,7 +11,7 @@
 #include "console/report.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "installer/key_file.h"
 #include "installer/screens.h"
 #include "platform/pc.h"
@@ -42,6 +42,11 @@ constexpr int input_column = 55;
 constexpr int input_width = 3;
 
 constexpr std::string_view screen_list = "0102030405060708";
+constexpr console::ClosingQuestions closing_questions = {
+    "Save Ammendments of Key File Y/N",
+    "Print Instalation Details Y/N",
+    "Exit Instalation of Application Y/N",
+};
 
 constexpr int box_top_left = 0xC9;
 constexpr int box_top_right = 0xBB;
@@ -61,8 +66,7 @@ std::optional<std::string> ask_code(std::string_view prompt) {
   console::show_text(prompt_row, prompt_column, console::colour(console::general_text),
                      console::colour(console::general_background), ' ',
                      static_cast<int>(prompt.size()), prompt);
-  platform::set_text_color(console::colour(console::general_background));
-  platform::set_background_color(console::colour(console::general_text));
+  console::use_inverse_general_colours();
   std::string code;
   if (console::edit_field(code, prompt_row, input_column, input_width, console::edit_any) ==
       platform::key_esc) {
@@ -120,10 +124,6 @@ void reset_installer() {
 
 std::string application_code_argument(std::string_view argument) {
   return std::string(argument.substr(0, 3));
-}
-
-bool needs_terminal(const std::vector<std::string>& arguments) {
-  return arguments.size() >= 2;
 }
 
 int run_installer(const std::vector<std::string>& arguments) {
@@ -230,15 +230,7 @@ void main_loop() {
   for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
     console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
   }
-  for (;;) {
-    console::run_screens(screen_list);
-    if (console::ask_yes_no("Save Ammendments of Key File Y/N")) {
-      save_key_file();
-      if (console::error_code != 0) console::report_error();
-    }
-    if (console::ask_yes_no("Print Instalation Details Y/N")) console::print_details();
-    if (console::ask_yes_no("Exit Instalation of Application Y/N")) return;
-  }
+  console::run_session(screen_list, closing_questions, save_key_file);
 }
 
 }  // namespace installer

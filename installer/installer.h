@@ -30,9 +30,6 @@ int run_installer(const std::vector<std::string>& arguments);
 // not fit the three characters of a file extension, so it is cut to three.
 std::string application_code_argument(std::string_view argument);
 
-// False when the program only writes its usage line and needs no terminal.
-bool needs_terminal(const std::vector<std::string>& arguments);
-
 bool log_in();  // false when the operator left with Esc
 void load_user_colours();
 void draw_frame(int top, int bottom, int left, int right);

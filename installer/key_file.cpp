@@ -5,6 +5,7 @@
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "platform/files.h"
 #include "platform/pc.h"
@@ -15,15 +16,6 @@ KeyFileState key_file_state;
 
 void reset_key_file() {
   key_file_state = KeyFileState{};
-}
-
-std::string default_key_file() {
-  std::string bytes;
-  for (int line = 1; line <= key_file_description.created_lines; ++line) {
-    bytes += default_key_file_line(line);
-    bytes += key_file_description.line_end;
-  }
-  return bytes;
 }
 
 void load_key_file(std::string_view application_code) {

@@ -7,6 +7,7 @@
 
 #include "console/data_file.h"
 #include "console/messages.h"
+#include "installer/default_key_file.h"
 #include "installer/line_map.h"
 #include "platform/files.h"
 
@@ -45,9 +46,6 @@ struct KeyFileState {
 
 extern KeyFileState key_file_state;
 void reset_key_file();
-
-// The bytes of a new key file.
-std::string default_key_file();
 
 // Fills the key line table, offering to create a missing file. error_code is
 // 0 on success and 1 when there is no usable key file.

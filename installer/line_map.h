@@ -1,8 +1,6 @@
 // The key-file line map: which line of keys\key.<AA> holds which value.
 #pragma once
 
-#include <string_view>
-
 namespace installer {
 
 // A save writes exactly these lines; line n is slot n of the field value table.
@@ -97,12 +95,5 @@ constexpr int soft_menu_command_line(int n) {
 constexpr int soft_menu_description_line(int n) {
   return 2 * n + 138;
 }
-
-// A newly created key file is shorter than a saved one: the lines after it
-// read as empty and the first save writes them out.
-inline constexpr int default_key_file_line_count = 79;
-
-// Line n of the default key file; empty for the lines it leaves empty.
-std::string_view default_key_file_line(int line);
 
 }  // namespace installer

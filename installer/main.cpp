@@ -33,6 +33,6 @@ constexpr console::CommandLineProgram program = {"vekinstl", help_text, "AA",
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return console::run_command_line(arguments, program, installer::needs_terminal(arguments),
+  return console::run_command_line(arguments, program,
                                    [&arguments] { return installer::run_installer(arguments); });
 }

@@ -16,32 +16,13 @@ namespace {
 using console::edit_any;
 using console::edit_numeric;
 using console::edit_yes_no;
+using console::EntryRow;
 
-constexpr int entry_style = 4;
 // Marks the two switches beside the grade table; the installer's form reads no styles.
 constexpr int switch_style = 1;
 
-struct EntryRow {
-  int entry;
-  int line;  // key-file line and value slot; 0 for a heading
-  std::string_view label;
-  int column;
-  int row;
-  int width;  // 0 for a heading
-  int editing_type;
-  std::string_view help;
-  int style = entry_style;
-};
-
 constexpr EntryRow heading(int entry, std::string_view label, int column, int row) {
   return {entry, 0, label, column, row, 0, edit_any, ""};
-}
-
-void set_entries(std::span<const EntryRow> rows) {
-  for (const EntryRow& r : rows) {
-    console::set_entry(r.entry, r.label, r.help, r.column, r.row, r.width, r.editing_type, r.line,
-                       r.style);
-  }
 }
 
 // Entry 0 is the start of every search for a field, so it must never be one.
@@ -228,33 +209,33 @@ constexpr EntryRow screen_8_rows[] = {
 
 void build_install_screen_1() {
   begin_screen();
-  set_entries(screen_1_rows);
+  console::set_entries(screen_1_rows);
   console::form_state.entry_count = 19;
 }
 
 void build_install_screen_2() {
   begin_screen();
-  set_entries(screen_2_rows);
+  console::set_entries(screen_2_rows);
   set_user_rows(1);
   console::form_state.entry_count = 80;
 }
 
 void build_install_screen_3() {
   begin_screen();
-  set_entries(screen_3_rows);
+  console::set_entries(screen_3_rows);
   set_user_rows(users_per_screen + 1);
   console::form_state.entry_count = 80;
 }
 
 void build_install_screen_4() {
   begin_screen();
-  set_entries(screen_4_rows);
+  console::set_entries(screen_4_rows);
   console::form_state.entry_count = 20;
 }
 
 void build_install_screen_5() {
   begin_screen();
-  set_entries(screen_5_rows);
+  console::set_entries(screen_5_rows);
   for (int k = 1; k <= diary_variable_count; ++k) {
     console::set_entry(5 + k, numbered("Diary Variable ", k, ":"),
                        numbered("Enter The Variable Number For Diary Variable ", k), 17, 15 + k, 3,
@@ -265,7 +246,7 @@ void build_install_screen_5() {
 
 void build_install_screen_6() {
   begin_screen();
-  set_entries(screen_6_rows);
+  console::set_entries(screen_6_rows);
   for (int k = 1; k <= file_variable_count; ++k) {
     console::set_entry(4 + k, numbered("File  Variable ", k, ":"),
                        numbered("Enter The File Variable Number ", k, " "), 17, 10 + k, 3,
@@ -294,13 +275,13 @@ void build_install_screen_7() {
                          grade_cell_line(r, c));
     }
   }
-  set_entries(screen_7_rows);
+  console::set_entries(screen_7_rows);
   console::form_state.entry_count = 54;
 }
 
 void build_install_screen_8() {
   begin_screen();
-  set_entries(screen_8_rows);
+  console::set_entries(screen_8_rows);
   for (int n = 1; n <= soft_menu_function_count; ++n) {
     const int row = n + 10;
     console::set_entry(3 * n + 1, std::to_string(n), "", 1, row, 0, edit_any, 0);

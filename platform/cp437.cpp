@@ -35,6 +35,10 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t c) {
   return it->byte;
 }
 
+char upper_case_letter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);

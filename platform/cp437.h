@@ -52,6 +52,10 @@ inline constexpr std::array<char32_t, 256> cp437_to_unicode = {
 // the blank (0x20), never 0x00.
 std::optional<std::uint8_t> cp437_from_unicode(char32_t c);
 
+// ASCII upper-casing, a-z only, as the PC's programs and DOS file names do;
+// other bytes, the accented letters among them, stay.
+char upper_case_letter(char c);
+
 void append_utf8(std::string& out, char32_t c);
 
 // Text for standard output: the glyphs of CP437 bytes as UTF-8, with control

@@ -19,6 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cp437.h"
+#include "platform/write_all.h"
+
 namespace platform {
 
 namespace {
@@ -45,13 +48,9 @@ int system_rename(const char* from, const char* to) {
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
                                  system_close, system_rename, system_fsync};
 
-char fold_case(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool equal_without_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return fold_case(x) == fold_case(y);
+           return upper_case_letter(x) == upper_case_letter(y);
          });
 }
 
@@ -80,19 +79,6 @@ std::string folder_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = files_state.calls.write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (written == 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -367,7 +353,7 @@ ReplaceResult write_in_place(const std::string& path, const struct stat& old_fil
   if (::fstat(fd.get(), &opened) != 0 || !same_file(opened, old_file)) {
     return ReplaceResult::write_failed;
   }
-  bool ok = write_all(fd.get(), bytes);
+  bool ok = write_all(fd.get(), bytes, files_state.calls.write);
   ok = ok && files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0;
   ok = ok && files_state.calls.fsync(fd.get()) == 0;
   struct stat after {};
@@ -503,7 +489,7 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
     return write_in_place(*target, existing.file->info, bytes, written);
   }
 
-  bool ok = write_all(temporary->fd.get(), bytes);
+  bool ok = write_all(temporary->fd.get(), bytes, files_state.calls.write);
   // One fsync only: after a failure the kernel may have dropped the dirty
   // pages, and a second fsync could report success for data that is lost.
   ok = ok && files_state.calls.fsync(temporary->fd.get()) == 0;

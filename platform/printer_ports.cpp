@@ -17,6 +17,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/write_all.h"
+
 extern char** environ;
 
 namespace platform {
@@ -59,22 +61,6 @@ bool has_command(std::string_view search_path, std::string_view name) {
 bool is_stream_device(const std::string& path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
-}
-
-// Writes the whole job to a non-blocking pipe by the deadline; false when the
-// reader closed it or the deadline passed.
-bool write_job(int fd, std::string_view job, Clock::time_point deadline) {
-  while (!job.empty()) {
-    const ssize_t written = write(fd, job.data(), job.size());
-    if (written > 0) {
-      job.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (written < 0 && errno != EAGAIN && errno != EINTR) return false;
-    pollfd writable{fd, POLLOUT, 0};
-    if (poll(&writable, 1, milliseconds_left(deadline)) == 0) return false;
-  }
-  return true;
 }
 
 // Waits for the command's exit by the deadline; a command still running then
@@ -141,7 +127,7 @@ bool run_spooler(const std::string& command, std::string_view job,
     return false;
   }
   fcntl(input[1], F_SETFL, O_NONBLOCK);
-  const bool written = write_job(input[1], job, deadline);
+  const bool written = write_all(input[1], job, ::write, deadline);
   close(input[1]);
   return wait_for_exit(pid, deadline, !written);
 }

@@ -30,6 +30,7 @@
 #include "platform/crash_cleanup.h"
 #include "platform/key_decoder.h"
 #include "platform/terminfo.h"
+#include "platform/write_all.h"
 
 namespace platform {
 
@@ -202,15 +203,6 @@ struct TerminalState {
 };
 
 TerminalState terminal_state;
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 // Marks a stretch in which the program may write to the terminal.
 class TerminalWrite {

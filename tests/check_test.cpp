@@ -15,8 +15,9 @@
 
 #include "console/command_line.h"
 #include "console/file_check.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "installer/check.h"
+#include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "installer/screens.h"

@@ -489,18 +489,4 @@ TEST_F(InstallScreens, the_installer_hands_over_builders_one_to_eight) {
   EXPECT_EQ(form_state.screen_count, 8);
 }
 
-TEST(InstallLineMap, default_key_file_lines) {
-  const std::pair<int, std::string_view> filled[] = {
-      {14, "\\VEK\\"}, {15, "\\VEK\\data\\"}, {16, "65"},  {17, "12"},  {48, "80"},
-      {66, "001"},     {67, "002"},           {68, "003"}, {69, "004"},
-  };
-  for (int line = 1; line <= installer::key_file_line_count; ++line) {
-    std::string_view expected;
-    for (const auto& [filled_line, text] : filled) {
-      if (filled_line == line) expected = text;
-    }
-    EXPECT_EQ(installer::default_key_file_line(line), expected) << "line " << line;
-  }
-}
-
 }  // namespace

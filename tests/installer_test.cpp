@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "console/command_line.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "console/messages.h"
@@ -56,7 +57,7 @@ TEST_F(InstallerTest, fewer_than_two_arguments_give_the_usage_line) {
     SetUp();
     EXPECT_EQ(run(arguments), console::exit_usage);
     EXPECT_EQ(backend.output(), "\nFormat: VEKINSTL UUU  AA\n" + farewell);
-    EXPECT_FALSE(installer::needs_terminal(arguments));
+    EXPECT_FALSE(console::needs_terminal(arguments));
   }
 }
 

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "console/command_line.h"
 #include "console/console.h"
 #include "console/editor.h"
 #include "console/form.h"
 #include "console/screen.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "platform/pc.h"
 #include "tests/support.h"
 #include "usersetup/screens.h"
@@ -76,7 +77,7 @@ TEST_F(UserSetupTest, fewer_than_two_arguments_give_the_usage_line) {
     SetUp();
     EXPECT_EQ(usersetup::run_user_setup(arguments), console::exit_usage);
     EXPECT_EQ(backend.output(), "\nFormat: VEKUSER /UUU  AA\n" + farewell);
-    EXPECT_FALSE(usersetup::needs_terminal(arguments));
+    EXPECT_FALSE(console::needs_terminal(arguments));
   }
 }
 

@@ -1,7 +1,7 @@
 // The user file's check: its description and the user setup's two screens.
 #include "usersetup/check.h"
 
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "usersetup/screens.h"
 
 namespace usersetup {

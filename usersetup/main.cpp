@@ -33,6 +33,6 @@ constexpr console::CommandLineProgram program = {"vekuser", help_text, "UUU",
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return console::run_command_line(arguments, program, usersetup::needs_terminal(arguments),
+  return console::run_command_line(arguments, program,
                                    [&arguments] { return usersetup::run_user_setup(arguments); });
 }

@@ -9,7 +9,8 @@
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
-#include "platform/pc.h"
+#include "console/user_file_description.h"
+#include "platform/keys.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
@@ -21,43 +22,40 @@ constexpr int entry_style = 10;
 constexpr int initials_style = 9;
 constexpr int legend_style = -1;  // a heading drawn in the field colours
 
-struct EntryRow {
-  int entry;  // also its value slot on screen 1
-  std::string_view label;
-  int column;
-  int row;
-  int width;  // 0 for a heading
-  int editing_type = console::edit_any;
-  int style = entry_style;
-};
+using console::EntryRow;
+
+// An entry of screen 1, whose entries are their own value slots.
+constexpr EntryRow own_slot(int entry, std::string_view label, int column, int row, int width,
+                            int editing_type = console::edit_any, int style = entry_style) {
+  return {entry, entry, label, column, row, width, editing_type, "", style};
+}
 
 // Each "%c" of the colour table's labels stands for the vertical line that
 // parts the legend from the table.
 constexpr EntryRow screen_1_rows[] = {
-    {1, "User Initials :", 5, 3, 3, edit_initials, initials_style},
-    {2, "User Name :", 37, 3, 32},
-    {3, "Password      :", 5, 4, 8},
-    {4, "Supervisor:", 37, 4, 1},
-    {5, " Application Name                        Short Name    Data Mtr    First Menu  ", 1, 5, 0},
-    {41, "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, 0,
-     console::edit_any, legend_style},
-    {42, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2},
-    {43, "", 65, 15, 2},
-    {44, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2},
-    {45, "", 65, 16, 2},
-    {46, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2},
-    {47, "", 65, 17, 2},
-    {48, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2},
-    {49, "", 65, 18, 2},
-    {50, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2},
-    {51, "", 65, 19, 2},
-    {52, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2},
-    {53, "", 65, 20, 2},
-    {54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style},
-    {55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style},
+    own_slot(1, "User Initials :", 5, 3, 3, edit_initials, initials_style),
+    own_slot(2, "User Name :", 37, 3, 32),
+    own_slot(3, "Password      :", 5, 4, 8),
+    own_slot(4, "Supervisor:", 37, 4, 1),
+    own_slot(5, " Application Name                        Short Name    Data Mtr    First Menu  ",
+             1, 5, 0),
+    own_slot(41, "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, 0,
+             console::edit_any, legend_style),
+    own_slot(42, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2),
+    own_slot(43, "", 65, 15, 2),
+    own_slot(44, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2),
+    own_slot(45, "", 65, 16, 2),
+    own_slot(46, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2),
+    own_slot(47, "", 65, 17, 2),
+    own_slot(48, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2),
+    own_slot(49, "", 65, 18, 2),
+    own_slot(50, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2),
+    own_slot(51, "", 65, 19, 2),
+    own_slot(52, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2),
+    own_slot(53, "", 65, 20, 2),
+    own_slot(54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style),
+    own_slot(55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style),
 };
-
-constexpr int application_count = 7;
 
 // The five entries of an application row, from entry 5a + 1 on row 5 + a.
 struct ApplicationColumn {
@@ -111,12 +109,6 @@ std::string with_vertical_line(std::string_view format) {
   return label;
 }
 
-void use_initials_colours() {
-  // The inverse of the general colours, so that the field being typed stands out.
-  platform::set_text_color(console::colour(console::general_background));
-  platform::set_background_color(console::colour(console::general_text));
-}
-
 // Any key but Esc and Tab leaving the initials field with a text chooses that user.
 bool chooses_user(console::KeyCode key, const std::string& buffer) {
   return key != platform::key_esc && key != platform::key_tab && !buffer.empty() &&
@@ -127,10 +119,10 @@ bool chooses_user(console::KeyCode key, const std::string& buffer) {
 
 void build_user_screen_1() {
   for (const EntryRow& r : screen_1_rows) {
-    console::set_entry(r.entry, with_vertical_line(r.label), "", r.column, r.row, r.width,
-                       r.editing_type, r.entry, r.style);
+    console::set_entry(r.entry, with_vertical_line(r.label), r.help, r.column, r.row, r.width,
+                       r.editing_type, r.value_index, r.style);
   }
-  for (int a = 1; a <= application_count; ++a) {
+  for (int a = 1; a <= console::application_count; ++a) {
     for (int k = 0; k < static_cast<int>(std::size(application_columns)); ++k) {
       const int entry = 5 * a + 1 + k;
       const std::string label = k == 0 ? std::to_string(a) + " :" : std::string();
@@ -159,7 +151,7 @@ console::KeyCode run_user_form(int screen) {
   if (const std::optional<console::KeyCode> end = console::start_fields(buffer)) return *end;
   for (;;) {
     if (console::form_state.edit_type == edit_initials) {
-      use_initials_colours();
+      console::use_inverse_general_colours();
     } else {
       console::use_general_colours();
     }

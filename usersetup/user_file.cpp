@@ -8,7 +8,7 @@
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/text.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "usersetup/user_setup.h"
 
 namespace usersetup {

@@ -7,7 +7,7 @@
 #include "console/messages.h"
 #include "console/report.h"
 #include "console/screen.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "usersetup/screens.h"
 #include "usersetup/user_file.h"
 
@@ -29,6 +29,11 @@ constexpr console::MessageEntry user_setup_messages[] = {
 };
 
 constexpr std::string_view screen_list = "0102";
+constexpr console::ClosingQuestions closing_questions = {
+    "Save Ammendments of User File [Y/N]",
+    "Print Setup Details [Y/N]",
+    "Exit User SetUp Y/N",
+};
 
 }  // namespace
 
@@ -51,10 +56,6 @@ void reset_user_setup() {
   console::set_program(program);
 }
 
-bool needs_terminal(const std::vector<std::string>& arguments) {
-  return arguments.size() >= 2;
-}
-
 int run_user_setup(const std::vector<std::string>& arguments) {
   reset_user_setup();
   console::get_video_state();
@@ -72,15 +73,7 @@ int run_user_setup(const std::vector<std::string>& arguments) {
 void main_loop() {
   console::set_application_name("VEK " + std::string(version_text));
   console::set_default_colours();
-  for (;;) {
-    console::run_screens(screen_list);
-    if (console::ask_yes_no("Save Ammendments of User File [Y/N]")) {
-      save_user_file();
-      if (console::error_code != 0) console::report_error();
-    }
-    if (console::ask_yes_no("Print Setup Details [Y/N]")) console::print_details();
-    if (console::ask_yes_no("Exit User SetUp Y/N")) return;
-  }
+  console::run_session(screen_list, closing_questions, save_user_file);
 }
 
 }  // namespace usersetup

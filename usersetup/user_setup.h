@@ -27,9 +27,6 @@ void reset_user_setup();
 // program name, neither of them used. Returns the console's exit statuses.
 int run_user_setup(const std::vector<std::string>& arguments);
 
-// False when the program only writes its usage line and needs no terminal.
-bool needs_terminal(const std::vector<std::string>& arguments);
-
 void main_loop();
 
 }  // namespace usersetup

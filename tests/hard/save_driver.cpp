@@ -46,7 +46,7 @@
 
 #include "console/data_file.h"
 #include "console/form.h"
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "platform/files.h"

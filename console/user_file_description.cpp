@@ -1,5 +1,5 @@
 // The reading of the user file's colour numbers.
-#include "console/user_file.h"
+#include "console/user_file_description.h"
 
 #include "console/screen.h"
 #include "console/text.h"

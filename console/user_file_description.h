@@ -13,6 +13,8 @@ namespace console {
 
 inline constexpr int user_file_line_count = 60;    // a saved file has exactly these
 inline constexpr int user_file_colour_lines = 42;  // the installer reads no further
+// A user has seven applications, each with five lines of the file and a row of screen 1.
+inline constexpr int application_count = 7;
 
 // Lines 1 to 60 at their own index; index 0 is unused.
 using UserFileMap = std::array<DataFileLine, user_file_line_count + 1>;
@@ -34,8 +36,6 @@ inline constexpr FixedLine fixed_lines[] = {
     {43, 3, 0},  {44, 4, 0},  {52, 56, 0}, {53, 57, 0}, {54, 58, 0},  {55, 59, 0},  {56, 60, 0},
     {57, 61, 0}, {58, 62, 0}, {59, 63, 0}, {60, 64, 0},
 };
-
-inline constexpr int application_count = 7;
 
 constexpr UserFileMap make_map() {
   UserFileMap map{};

@@ -1,4 +1,7 @@
 // The contents of a newly created key file, by line.
+#include "installer/default_key_file.h"
+
+#include "installer/key_file.h"
 #include "installer/line_map.h"
 
 namespace installer {
@@ -25,6 +28,15 @@ std::string_view default_key_file_line(int line) {
     if (entry.line == line) return entry.text;
   }
   return {};
+}
+
+std::string default_key_file() {
+  std::string bytes;
+  for (int line = 1; line <= key_file_description.created_lines; ++line) {
+    bytes += default_key_file_line(line);
+    bytes += key_file_description.line_end;
+  }
+  return bytes;
 }
 
 }  // namespace installer
