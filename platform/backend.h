@@ -24,10 +24,10 @@ struct LocalTime {
 
 // What a wait for input brought.
 struct Input {
-  enum class Kind { key, timeout, closed };
-  Kind kind = Kind::timeout;
-  KeyCode key = 0;      // for Kind::key
-  int exit_status = 1;  // for Kind::closed: the status the program ends with
+  enum class Kind { key, timeout, closed, ready };
+  Kind kind = Kind::timeout;  // ready: the descriptor of wait_for_descriptor
+  KeyCode key = 0;            // for Kind::key
+  int exit_status = 1;        // for Kind::closed: the status the program ends with
 };
 
 class Backend {
@@ -43,6 +43,11 @@ class Backend {
   virtual void write_output(std::string_view text) = 0;
   // A short pause with the screen shown (the log-in animation); keys stay queued.
   virtual void pause(std::chrono::milliseconds length) = 0;
+  // Waits until fd (none when negative) is ready for the poll events, a key
+  // comes or the time-out passes, watching the signals as next_key does, so
+  // that a wait for something else (a lock, a spooler, a printer) still hears
+  // the operator. Backends without a keyboard wait on the descriptor alone.
+  virtual Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout);
 };
 
 }  // namespace platform

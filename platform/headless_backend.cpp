@@ -35,6 +35,14 @@ Input HeadlessBackend::next_key(std::optional<std::chrono::milliseconds> timeout
   return Input{Input::Kind::key, step.key, 0};
 }
 
+Input HeadlessBackend::wait_for_descriptor(int fd, short events,
+                                           std::chrono::milliseconds timeout) {
+  if (wait_script_.empty()) return Backend::wait_for_descriptor(fd, events, timeout);
+  const Input input = wait_script_.front();
+  wait_script_.pop_front();
+  return input;
+}
+
 void HeadlessBackend::queue_keys(std::initializer_list<KeyCode> keys) {
   for (const KeyCode key : keys) script_.push_back(Step{false, key, std::nullopt});
 }

@@ -24,12 +24,20 @@ class HeadlessBackend final : public Backend {
   void ring_bell() override { ++bells_; }
   void write_output(std::string_view text) override { output_ += text; }
   void pause(std::chrono::milliseconds) override { ++pauses_; }
+  // The next scripted happening of a wait (queue_wait_input); with none
+  // scripted, the descriptor itself is polled for the time-out.
+  Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout) override;
 
   void queue_keys(std::initializer_list<KeyCode> keys);
   void queue_text(std::string_view text);  // one key per byte
   // A wait that times out (the minute passes) before the next scripted key.
   void queue_timeout(std::optional<LocalTime> new_time = std::nullopt);
   std::size_t pending_keys() const { return script_.size(); }
+  // What comes during waits for a lock, a spooler or a printer, apart from
+  // the keys of the prompts: a key typed meanwhile, a time-out, or the end of
+  // the program (closed, as a terminating signal brings).
+  void queue_wait_input(const Input& input) { wait_script_.push_back(input); }
+  std::size_t pending_wait_inputs() const { return wait_script_.size(); }
 
   void set_time(const LocalTime& time) { time_ = time; }
   const VideoMemory& presented() const { return presented_; }
@@ -47,6 +55,7 @@ class HeadlessBackend final : public Backend {
     std::optional<LocalTime> new_time;
   };
   std::deque<Step> script_;
+  std::deque<Input> wait_script_;
   LocalTime time_{2026, 12, 20, 9, 5, 0, 0, 0};
   VideoMemory presented_{};
   std::vector<std::string> presented_texts_;

@@ -922,6 +922,16 @@ void TerminalBackend::drop_keys_behind_note() {
 }
 
 Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
+  return wait_for_input(timeout, -1, 0);
+}
+
+Input TerminalBackend::wait_for_descriptor(int fd, short events,
+                                           std::chrono::milliseconds timeout) {
+  return wait_for_input(timeout, fd, events);
+}
+
+Input TerminalBackend::wait_for_input(std::optional<std::chrono::milliseconds> timeout, int fd,
+                                      short events) {
   using Clock = std::chrono::steady_clock;
   const std::optional<Clock::time_point> deadline =
       timeout ? std::optional{Clock::now() + *timeout} : std::nullopt;
@@ -948,7 +958,8 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
       const int quiet_in = milliseconds_until(last_byte_ + escape_delay);
       wait = wait < 0 ? quiet_in : std::min(wait, quiet_in);
     }
-    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}, {fd, events, 0}}};
     const int ready = poll(fds.data(), fds.size(), wait);
     polled = true;
     if (ready < 0) {
@@ -964,6 +975,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
     if (fds[1].revents & POLLIN) take_signals();
     if (exit_status_) continue;
     if (lost) return closed(1);
+    if (fds[2].revents != 0) return Input{Input::Kind::ready, 0, 0};
   }
 }
 

@@ -105,6 +105,7 @@ class TerminalBackend final : public Backend {
 
   void present(const VideoMemory& video) override;
   Input next_key(std::optional<std::chrono::milliseconds> timeout) override;
+  Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout) override;
   LocalTime local_time() override;
   void ring_bell() override;
   void write_output(std::string_view text) override;
@@ -127,6 +128,9 @@ class TerminalBackend final : public Backend {
   bool read_input(short events);
   bool input_is_quiet() const;
   void drop_keys_behind_note();
+  // The loop of every wait: keys, signals, the terminal's loss, and fd (none
+  // when negative) ready for events.
+  Input wait_for_input(std::optional<std::chrono::milliseconds> timeout, int fd, short events);
 
   std::unique_ptr<TerminalSession> session_;
   VideoMemory video_;        // the last video memory presented
