@@ -42,6 +42,18 @@ bool esc_pressed() {
   return platform::key_ready() && read_key() == platform::key_esc;
 }
 
+// What the status line says while a job prints; the screen shows it only
+// once the job has taken long enough for the operator to wonder.
+constexpr std::string_view printing_notice = "Printing - Hit Esc To Stop";
+
+// The printer error, waiting for the operator's key, which is left waiting;
+// the status line then says again that the job prints.
+void report_printer_error() {
+  error_code = error_printer;
+  report_error();
+  show_status(printing_notice);
+}
+
 }  // namespace
 
 std::string report_time_text() {
@@ -60,19 +72,18 @@ std::string report_time_text() {
 bool print_char(std::uint16_t code) {
   for (;;) {
     const bool ready = ready_before_writing(platform::printer_status());
-    if (!ready) {
-      error_code = error_printer;
-      report_error();
-    }
+    if (!ready) report_printer_error();
     if (esc_pressed()) return false;
     if (ready) break;
   }
-  for (;;) {
-    if (taken(platform::printer_send(static_cast<std::uint8_t>(code & 0xFF)))) return true;
+  // The key that answered the error is read before the byte is tried again,
+  // so that Esc stops at once rather than after one more wait for the printer.
+  while (!taken(platform::printer_send(static_cast<std::uint8_t>(code & 0xFF)))) {
     if (esc_pressed()) return false;
-    error_code = error_printer;
-    report_error();
+    report_printer_error();
+    if (esc_pressed()) return false;
   }
+  return true;
 }
 
 bool print_text(std::string_view text) {
@@ -118,12 +129,13 @@ bool print_report() {
 
 // A spooler takes the job only now; when it does not, the operator is asked
 // as for a byte: Esc gives the job up, any other key hands it over again. The
-// key is read here, or it would answer the next question.
+// key is read here, or it would answer the next question. An Esc pressed
+// while the spooler ran has given the job up already.
 bool end_print_job() {
   while (!taken(platform::printer_end_job())) {
-    error_code = error_printer;
-    report_error();
-    if (read_key() == platform::key_esc) return false;
+    if (esc_pressed()) return false;
+    report_printer_error();
+    if (esc_pressed()) return false;
   }
   return true;
 }
@@ -131,12 +143,14 @@ bool end_print_job() {
 }  // namespace
 
 bool print_details() {
+  show_status(printing_notice);
   platform::printer_begin_job();
   const bool printed = print_report();
   const bool handed_over = end_print_job();
   // The key that retried the last byte after a printer error is still waiting;
   // left there, it would answer the question after the report.
   drop_all_typed_ahead();
+  clear_status();
   return printed && handed_over;
 }
 

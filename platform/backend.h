@@ -26,16 +26,17 @@ struct LocalTime {
 
 // What a wait for input brought.
 struct Input {
-  enum class Kind { key, paste, timeout, closed };
-  Kind kind = Kind::timeout;
-  KeyCode key = 0;      // for Kind::key
-  int exit_status = 1;  // for Kind::closed: the status the program ends with
-  std::string text;     // for Kind::paste: its printable characters, code page 437
+  enum class Kind { key, paste, timeout, closed, ready };
+  Kind kind = Kind::timeout;  // ready: the descriptor of wait_for_descriptor
+  KeyCode key = 0;            // for Kind::key
+  int exit_status = 1;        // for Kind::closed: the status the program ends with
+  std::string text;           // for Kind::paste: its printable characters, code page 437
 
   static Input of_key(KeyCode key) { return Input{Kind::key, key, 0, {}}; }
   static Input of_paste(std::string text) { return Input{Kind::paste, 0, 0, std::move(text)}; }
   static Input timed_out() { return Input{Kind::timeout, 0, 0, {}}; }
   static Input closed(int exit_status) { return Input{Kind::closed, 0, exit_status, {}}; }
+  static Input became_ready() { return Input{Kind::ready, 0, 0, {}}; }
 };
 
 class Backend {
@@ -56,6 +57,11 @@ class Backend {
   // answered only by a key typed for it. Scripted input is typed for what
   // comes next, so by default there is nothing to drop.
   virtual void drop_typed_input() {}
+  // Waits until fd (none when negative) is ready for the poll events, a key
+  // comes or the time-out passes, watching the signals as next_key does, so
+  // that a wait for something else (a lock, a spooler, a printer) still hears
+  // the operator. Backends without a keyboard wait on the descriptor alone.
+  virtual Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout);
 };
 
 }  // namespace platform

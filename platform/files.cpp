@@ -15,11 +15,12 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/descriptor.h"
+#include "platform/pc.h"
 #include "platform/write_all.h"
 
 namespace platform {
@@ -130,31 +131,6 @@ namespace {
 constexpr int link_hops_limit = 40;  // as the kernel's own limit for a path
 constexpr auto lock_retry_step = std::chrono::milliseconds{10};
 
-// Closes the descriptor it owns, unchecked: for descriptors whose close tells
-// nothing about the data, such as a lock or one only read.
-class OwnedDescriptor {
- public:
-  explicit OwnedDescriptor(int fd = -1) : fd_(fd) {}
-  OwnedDescriptor(const OwnedDescriptor&) = delete;
-  OwnedDescriptor& operator=(const OwnedDescriptor&) = delete;
-  OwnedDescriptor(OwnedDescriptor&& other) noexcept : fd_(other.release()) {}
-  OwnedDescriptor& operator=(OwnedDescriptor&& other) noexcept {
-    reset(other.release());
-    return *this;
-  }
-  ~OwnedDescriptor() { reset(); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
 std::string base_of(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -194,16 +170,20 @@ std::optional<std::string> follow_links(std::string path) {
 }
 
 // Takes the lock without waiting for ever on another program that holds it.
-// A file system without locks saves unlocked, as before locks existed.
+// A file system without locks saves unlocked, as before locks existed. The
+// operator's keys and the signals are heard meanwhile: a key typed during
+// the wait is dropped, for it would answer the question that follows unseen.
 bool lock_with_patience(int fd, int operation) {
-  auto waited = std::chrono::milliseconds{0};
+  const auto deadline = Wait::Clock::now() + files_state.lock_patience;
   for (;;) {
     if (::flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
-    if (waited >= files_state.lock_patience) return false;
-    std::this_thread::sleep_for(lock_retry_step);
-    waited += lock_retry_step;
+    const auto now = Wait::Clock::now();
+    if (now >= deadline) return false;
+    Wait step;
+    step.deadline = std::min(now + lock_retry_step, deadline);
+    wait_for(step);
   }
 }
 

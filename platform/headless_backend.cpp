@@ -77,6 +77,14 @@ void HeadlessBackend::let_time_pass(std::chrono::milliseconds length) {
   }
 }
 
+Input HeadlessBackend::wait_for_descriptor(int fd, short events,
+                                           std::chrono::milliseconds timeout) {
+  if (wait_script_.empty()) return Backend::wait_for_descriptor(fd, events, timeout);
+  const Input input = wait_script_.front();
+  wait_script_.pop_front();
+  return input;
+}
+
 void HeadlessBackend::queue_keys(std::initializer_list<KeyCode> keys) {
   for (const KeyCode key : keys) queue_key(key);
 }

@@ -28,6 +28,9 @@ class HeadlessBackend final : public Backend {
   void write_output(std::string_view text) override { output_ += text; }
   // The clock moves on by the length; keys that come meanwhile stay queued.
   void pause(std::chrono::milliseconds length) override;
+  // The next scripted happening of a wait (queue_wait_input); with none
+  // scripted, the descriptor itself is polled for the time-out.
+  Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout) override;
 
   void queue_keys(std::initializer_list<KeyCode> keys);
   void queue_text(std::string_view text);  // one key per byte
@@ -37,6 +40,11 @@ class HeadlessBackend final : public Backend {
   // The next key queued comes this much later than the one before it.
   void queue_delay(std::chrono::milliseconds delay);
   std::size_t pending_keys() const { return script_.size(); }
+  // What comes during waits for a lock, a spooler or a printer, apart from
+  // the keys of the prompts: a key typed meanwhile, a time-out, or the end of
+  // the program (closed, as a terminating signal brings).
+  void queue_wait_input(const Input& input) { wait_script_.push_back(input); }
+  std::size_t pending_wait_inputs() const { return wait_script_.size(); }
 
   // The weekday follows from the date.
   void set_time(const LocalTime& time);
@@ -66,6 +74,7 @@ class HeadlessBackend final : public Backend {
   Time now_ = std::chrono::sys_days{std::chrono::year{2026} / 12 / 20} + std::chrono::hours{9} +
               std::chrono::minutes{5};
   std::vector<std::optional<std::chrono::milliseconds>> waits_;
+  std::deque<Input> wait_script_;
   VideoMemory presented_{};
   std::vector<std::string> presented_texts_;
   int presents_ = 0;

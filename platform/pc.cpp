@@ -1,6 +1,8 @@
 // The emulated PC's services over its one state and its backend.
 #include "platform/pc.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -152,11 +154,37 @@ bool fetch_key(std::optional<std::chrono::milliseconds> timeout, bool paste_want
       pc.paste = std::move(input.text);
       return true;
     case Input::Kind::timeout:
+    case Input::Kind::ready:
       return false;
     case Input::Kind::closed:
       break;
   }
   throw ProgramExit{input.exit_status};
+}
+
+int milliseconds_until(Wait::Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Wait::Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// One key that came during a wait: true when it ends the wait (Esc, where
+// Esc stops it, is then put in the keyboard buffer).
+bool takes_wait_key(const Wait& wait, KeyCode key) {
+  if (!wait.esc_stops || key != key_esc) return false;
+  pc.keys.push_back(key);
+  return true;
+}
+
+// Drops the keys that came in up to now; true when one was an Esc that ends
+// the wait.
+bool drop_keys_of_wait(const Wait& wait) {
+  for (;;) {
+    const Input input = pc.backend->wait_for_descriptor(-1, 0, std::chrono::milliseconds{0});
+    if (input.kind == Input::Kind::closed) throw ProgramExit{input.exit_status};
+    if (input.kind == Input::Kind::paste) continue;
+    if (input.kind != Input::Kind::key) return false;
+    if (takes_wait_key(wait, input.key)) return true;
+  }
 }
 
 }  // namespace
@@ -193,6 +221,41 @@ void drop_typed_input() {
   pc.keys.clear();
   pc.paste.reset();
   pc.backend->drop_typed_input();
+}
+
+WaitEnd wait_for(const Wait& wait) {
+  if (pc.backend == nullptr) {
+    pollfd watched{wait.fd, wait.events, 0};
+    return poll(&watched, 1, milliseconds_until(wait.deadline)) > 0 ? WaitEnd::ready
+                                                                    : WaitEnd::timeout;
+  }
+  bool shown = false;
+  for (;;) {
+    // The wait's time-out is the sooner of the deadline and the moment the
+    // screen is to be shown; which one passed is told by which was sooner.
+    const bool show_first = !shown && wait.show_from && *wait.show_from < wait.deadline;
+    const Wait::Clock::time_point until = show_first ? *wait.show_from : wait.deadline;
+    const Input input = pc.backend->wait_for_descriptor(
+        wait.fd, wait.events, std::chrono::milliseconds{milliseconds_until(until)});
+    switch (input.kind) {
+      case Input::Kind::key:
+        if (takes_wait_key(wait, input.key)) return WaitEnd::esc;
+        continue;
+      case Input::Kind::paste:  // typed for no one
+        continue;
+      case Input::Kind::closed:
+        throw ProgramExit{input.exit_status};
+      case Input::Kind::timeout:
+        if (show_first) {
+          pc.backend->present(pc.video);
+          shown = true;
+          continue;
+        }
+        return drop_keys_of_wait(wait) ? WaitEnd::esc : WaitEnd::timeout;
+      case Input::Kind::ready:
+        return drop_keys_of_wait(wait) ? WaitEnd::esc : WaitEnd::ready;
+    }
+  }
 }
 
 LocalTime local_time() {

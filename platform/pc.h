@@ -90,6 +90,28 @@ std::optional<std::string> take_paste();
 // before what is to answer only keys typed for it is shown.
 void drop_typed_input();
 
+// A wait for something other than a key (another program's lock, a spooler,
+// a printer device), during which the keyboard and the signals are watched.
+struct Wait {
+  using Clock = std::chrono::steady_clock;
+  int fd = -1;  // waited on for events; negative for none (a wait for the deadline)
+  short events = 0;
+  Clock::time_point deadline;
+  // Esc ends the wait and is left in the keyboard buffer for the caller, as
+  // a key typed while the PC printed; otherwise it is dropped like any key.
+  bool esc_stops = false;
+  // From then on the screen is presented: its status line says what the
+  // program waits for. None keeps the screen as the operator last saw it.
+  std::optional<Clock::time_point> show_from;
+};
+
+enum class WaitEnd { ready, timeout, esc };
+
+// Keys typed during the wait answer nothing that follows it: they are
+// dropped, also those still coming in when it ends. A terminating signal or
+// a lost terminal ends the program from inside the wait (ProgramExit).
+WaitEnd wait_for(const Wait& wait);
+
 LocalTime local_time();
 void ring_bell();
 void write_standard_output(std::string_view text);

@@ -8,15 +8,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
 
+#include "platform/descriptor.h"
+#include "platform/pc.h"
 #include "platform/write_all.h"
 
 extern char** environ;
@@ -25,7 +28,7 @@ namespace platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = Wait::Clock;
 
 constexpr std::chrono::milliseconds device_timeout{5000};
 constexpr std::chrono::milliseconds spooler_timeout{30000};
@@ -33,11 +36,9 @@ constexpr std::chrono::milliseconds spooler_timeout{30000};
 // left before the next try: the parallel-port driver answers every poll at
 // once, busy or not.
 constexpr std::chrono::milliseconds busy_retry{20};
-
-int milliseconds_left(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
+// A job that has taken longer than this shows the screen while it waits, with
+// the status line saying that it prints and that Esc stops it.
+constexpr std::chrono::milliseconds notice_after{500};
 
 bool is_executable_file(const std::string& path) {
   struct stat info {};
@@ -63,39 +64,79 @@ bool is_stream_device(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
 }
 
-// Waits for the command's exit by the deadline; a command still running then
-// is killed with its process group. True for a clean exit with status 0.
-bool wait_for_exit(pid_t pid, Clock::time_point deadline, bool kill_now) {
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (!kill_now && pidfd >= 0) {
-    pollfd exited{pidfd, POLLIN, 0};
-    int ready;
-    do {
-      ready = poll(&exited, 1, milliseconds_left(deadline));
-    } while (ready < 0 && errno == EINTR);
-    kill_now = ready == 0;
+// The spooler command's process, the leader of a process group of its own.
+// However the job ends (done, Esc, the time-out, the program's own end), the
+// whole group is ended with it, so that no background child of the command
+// outlives its job; the command is reaped only after that, so that its
+// process group cannot meanwhile be another's.
+class SpoolerProcess {
+ public:
+  explicit SpoolerProcess(pid_t pid)
+      : pid_(pid), pidfd_(static_cast<int>(syscall(SYS_pidfd_open, pid, 0))) {}
+  ~SpoolerProcess() { end(); }
+  SpoolerProcess(const SpoolerProcess&) = delete;
+  SpoolerProcess& operator=(const SpoolerProcess&) = delete;
+
+  // Readable once the command has exited; invalid on kernels without pidfds.
+  int pidfd() const { return pidfd_.get(); }
+  bool exited() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
   }
-  if (pidfd >= 0) close(pidfd);
-  if (kill_now) kill(-pid, SIGKILL);
-  int status = 0;
-  pid_t reaped;
-  do {
-    reaped = waitpid(pid, &status, 0);
-  } while (reaped < 0 && errno == EINTR);
-  return !kill_now && reaped == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Ends the group and reaps the command: true when it had exited with status 0.
+  bool end() {
+    if (pid_ <= 0) return false;
+    kill(-pid_, SIGKILL);
+    int status = 0;
+    pid_t reaped;
+    do {
+      reaped = waitpid(pid_, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    const bool succeeded = reaped == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    pid_ = -1;
+    return succeeded;
+  }
+
+ private:
+  pid_t pid_;
+  OwnedDescriptor pidfd_;
+};
+
+// Waits for the command's exit by the deadline, the keyboard and the signals
+// watched; false when the deadline passed first or the operator pressed Esc.
+bool wait_for_exit(const SpoolerProcess& process, Clock::time_point deadline,
+                   Clock::time_point show_from) {
+  Wait wait;
+  wait.fd = process.pidfd();
+  wait.events = POLLIN;
+  wait.esc_stops = true;
+  wait.show_from = show_from;
+  for (;;) {
+    if (process.exited()) return true;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return false;
+    // Without a pidfd the exit is looked for at short steps.
+    wait.deadline = wait.fd >= 0 ? deadline : std::min(now + busy_retry, deadline);
+    if (wait_for(wait) == WaitEnd::esc) return false;
+  }
 }
 
 // Runs the command through /bin/sh with the job on its standard input, in a
-// process group of its own so that a hung spooler can be ended whole. Signals
-// the program ignores (SIGPIPE among them) are set back to their defaults.
-bool run_spooler(const std::string& command, std::string_view job,
-                 std::chrono::milliseconds timeout) {
-  const Clock::time_point deadline = Clock::now() + timeout;
-  int input[2];
-  if (pipe2(input, O_CLOEXEC) != 0) return false;
+// process group of its own. Signals the program ignores (SIGPIPE among them)
+// are set back to their defaults. The input is a file in memory rather than a
+// pipe: the command and whatever it starts share its offset, which tells at
+// the end whether every byte was read; a pipe's buffer takes a small job
+// whole from a command that then reads ten bytes, or none.
+bool run_spooler(const std::string& command, std::string_view job, Clock::time_point deadline,
+                 Clock::time_point show_from) {
+  const OwnedDescriptor input(memfd_create("print job", MFD_CLOEXEC));
+  if (!input.valid() || !write_all(input.get(), job) || lseek(input.get(), 0, SEEK_SET) != 0) {
+    return false;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, input.get(), STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawnattr_t attributes;
@@ -121,15 +162,27 @@ bool run_spooler(const std::string& command, std::string_view job,
   const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, arguments, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(input[0]);
-  if (spawned != 0) {
-    close(input[1]);
-    return false;
+  if (spawned != 0) return false;
+  SpoolerProcess process(pid);
+  const bool exited = wait_for_exit(process, deadline, show_from);
+  const bool succeeded = process.end();
+  return exited && succeeded && lseek(input.get(), 0, SEEK_CUR) == static_cast<off_t>(job.size());
+}
+
+// The program's own terminal is no printer: the report would be written over
+// the screen, and the questions after it would stand in the middle of its
+// text. It is the terminal of a standard stream, or the controlling terminal
+// under any name (/dev/tty among them), which alone tells its session.
+bool is_own_terminal(int fd) {
+  struct stat device {};
+  if (isatty(fd) == 0 || fstat(fd, &device) != 0) return false;
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat info {};
+    if (fstat(standard, &info) == 0 && S_ISCHR(info.st_mode) && info.st_rdev == device.st_rdev) {
+      return true;
+    }
   }
-  fcntl(input[1], F_SETFL, O_NONBLOCK);
-  const bool written = write_all(input[1], job, ::write, deadline);
-  close(input[1]);
-  return wait_for_exit(pid, deadline, !written);
+  return tcgetsid(fd) >= 0;
 }
 
 }  // namespace
@@ -210,8 +263,20 @@ void PathPrinter::close_path() {
 DevicePrinter::DevicePrinter(std::string path, std::chrono::milliseconds timeout)
     : PathPrinter(std::move(path), O_NONBLOCK), timeout_(timeout) {}
 
+void DevicePrinter::begin_job() {
+  job_started_ = Clock::now();
+  PathPrinter::begin_job();
+}
+
+bool DevicePrinter::open_device() {
+  if (!open_path()) return false;
+  if (!is_own_terminal(fd())) return true;
+  close_path();
+  return false;
+}
+
 std::uint8_t DevicePrinter::status() {
-  if (!open_path()) return printer_io_error;
+  if (!open_device()) return printer_io_error;
   int lp_status = 0;
   if (ioctl(fd(), LPGETSTATUS, &lp_status) == 0) return pc_status_from_lp_status(lp_status);
   // A device without a printer status (a FIFO, a serial line) shows its
@@ -223,9 +288,12 @@ std::uint8_t DevicePrinter::status() {
 }
 
 std::uint8_t DevicePrinter::send(std::uint8_t byte) {
-  if (!open_path()) return printer_io_error;
+  if (!open_device()) return printer_io_error;
   const Clock::time_point deadline = Clock::now() + timeout_;
   bool poll_said_writable = false;
+  Wait wait;
+  wait.esc_stops = true;
+  wait.show_from = job_started_ + notice_after;
   for (;;) {
     const ssize_t written = write(fd(), &byte, 1);
     if (written == 1) return printer_ready;
@@ -233,15 +301,16 @@ std::uint8_t DevicePrinter::send(std::uint8_t byte) {
       close_path();
       return printer_io_error;
     }
-    const int left = milliseconds_left(deadline);
+    const Clock::time_point now = Clock::now();
     // Not selected: the byte was not taken and must be sent again.
-    if (left == 0) return printer_timeout;
-    if (poll_said_writable) {
-      std::this_thread::sleep_for(std::min(std::chrono::milliseconds{left}, busy_retry));
-      continue;
-    }
-    pollfd writable{fd(), POLLOUT, 0};
-    poll_said_writable = poll(&writable, 1, left) > 0;
+    if (now >= deadline) return printer_timeout;
+    wait.fd = poll_said_writable ? -1 : fd();
+    wait.events = POLLOUT;
+    wait.deadline = poll_said_writable ? std::min(now + busy_retry, deadline) : deadline;
+    const WaitEnd end = wait_for(wait);
+    // The Esc waits in the keyboard buffer: the report stops at this byte.
+    if (end == WaitEnd::esc) return printer_timeout;
+    poll_said_writable = poll_said_writable || end == WaitEnd::ready;
   }
 }
 
@@ -268,6 +337,7 @@ SpoolerPrinter::SpoolerPrinter(std::string command, std::chrono::milliseconds ti
 
 void SpoolerPrinter::begin_job() {
   job_.clear();
+  job_started_ = Clock::now();
 }
 
 std::uint8_t SpoolerPrinter::status() {
@@ -282,7 +352,9 @@ std::uint8_t SpoolerPrinter::send(std::uint8_t byte) {
 std::uint8_t SpoolerPrinter::end_job() {
   // A report stopped before its first byte is no job.
   if (job_.empty()) return printer_ready;
-  if (!run_spooler(command_, job_, timeout_)) return printer_io_error;
+  if (!run_spooler(command_, job_, Clock::now() + timeout_, job_started_ + notice_after)) {
+    return printer_io_error;
+  }
   job_.clear();
   return printer_ready;
 }

@@ -60,16 +60,23 @@ class PathPrinter : public PrinterPort {
 
 // A device written without blocking the program: a byte it does not take
 // within the time-out is answered with the time-out bit, so that the operator
-// is asked and Esc can stop the report.
+// is asked, and an Esc pressed while it waits ends the wait at once (the Esc
+// left in the keyboard buffer, the byte not taken). The program's own
+// terminal is never ready.
 class DevicePrinter final : public PathPrinter {
  public:
   DevicePrinter(std::string path, std::chrono::milliseconds timeout);
 
+  void begin_job() override;
   std::uint8_t status() override;
   std::uint8_t send(std::uint8_t byte) override;
 
  private:
+  // Opens the device unless it is the program's own terminal.
+  bool open_device();
+
   std::chrono::milliseconds timeout_;
+  std::chrono::steady_clock::time_point job_started_;
 };
 
 // A file that every job is appended to; always ready once it opens.
@@ -83,8 +90,10 @@ class FilePrinter final : public PathPrinter {
 
 // A spooler takes whole jobs: the bytes are collected and handed to the
 // command (run by /bin/sh, its output and errors kept off the screen) on its
-// standard input when the job ends. A command that does not start, closes its
-// input early, exits non-zero or outlasts the time-out has not taken the job.
+// standard input when the job ends. The job is taken only when the command
+// read every byte and exited with status 0 within the time-out; an Esc
+// pressed meanwhile gives the job up at once (the Esc left in the keyboard
+// buffer). When the job ends, the command's whole process group ends.
 class SpoolerPrinter final : public PrinterPort {
  public:
   SpoolerPrinter(std::string command, std::chrono::milliseconds timeout);
@@ -98,6 +107,7 @@ class SpoolerPrinter final : public PrinterPort {
   std::string command_;
   std::chrono::milliseconds timeout_;
   std::string job_;  // the bytes of the job so far
+  std::chrono::steady_clock::time_point job_started_;
 };
 
 }  // namespace platform

@@ -1063,6 +1063,16 @@ void TerminalBackend::drop_keys_behind_note() {
 }
 
 Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
+  return wait_for_input(timeout, -1, 0);
+}
+
+Input TerminalBackend::wait_for_descriptor(int fd, short events,
+                                           std::chrono::milliseconds timeout) {
+  return wait_for_input(timeout, fd, events);
+}
+
+Input TerminalBackend::wait_for_input(std::optional<std::chrono::milliseconds> timeout, int fd,
+                                      short events) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   bool polled = false;
@@ -1090,7 +1100,8 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
       const int quiet_in = milliseconds_until(pending_.quiet_at());
       wait = wait < 0 ? quiet_in : std::min(wait, quiet_in);
     }
-    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
+    std::array<pollfd, 3> fds{
+        {{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}, {fd, events, 0}}};
     const Clock::time_point asked = Clock::now();
     const int ready = poll(fds.data(), fds.size(), wait);
     const Clock::time_point answered = Clock::now();
@@ -1110,6 +1121,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
     if (fds[1].revents & POLLIN) take_signals();
     if (exit_status_) continue;
     if (lost) return Input::closed(1);
+    if (fds[2].revents != 0) return Input::became_ready();
   }
 }
 

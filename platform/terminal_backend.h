@@ -116,6 +116,7 @@ class TerminalBackend final : public Backend {
 
   void present(const VideoMemory& video) override;
   Input next_key(std::optional<std::chrono::milliseconds> timeout) override;
+  Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout) override;
   LocalTime local_time() override;
   void ring_bell() override;
   void write_output(std::string_view text) override;
@@ -142,6 +143,9 @@ class TerminalBackend final : public Backend {
       std::chrono::steady_clock::time_point asked,
       std::chrono::steady_clock::time_point answered) const;
   void drop_keys_behind_note();
+  // The loop of every wait: keys, signals, the terminal's loss, and fd (none
+  // when negative) ready for events.
+  Input wait_for_input(std::optional<std::chrono::milliseconds> timeout, int fd, short events);
 
   std::unique_ptr<TerminalSession> session_;
   VideoMemory video_;        // the last video memory presented

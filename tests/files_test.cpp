@@ -24,6 +24,7 @@
 #include "console/messages.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
+#include "platform/pc.h"
 #include "tests/support.h"
 
 namespace {
@@ -234,6 +235,30 @@ TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {
   EXPECT_EQ(folder.read("key.AB"), "old");
   ::close(held);
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
+}
+
+// The operator's keys during the wait answer nothing after it (the failed
+// save's message, the next question), and a signal ends the program at once,
+// the file as it was and no temporary file left.
+TEST_F(FilesTest, a_lock_wait_drops_the_keys_typed_meanwhile_and_ends_at_a_signal) {
+  folder.write("key.AB", "old");
+  const int held = ::open("key.AB", O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  platform::files_state.lock_patience = std::chrono::milliseconds{30};
+  for (const platform::KeyCode key :
+       {platform::key_esc, platform::KeyCode{'y'}, platform::key_enter, platform::key_enter}) {
+    backend.queue_wait_input(platform::Input::of_key(key));
+  }
+  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::locked);
+  EXPECT_EQ(backend.pending_wait_inputs(), 0U);
+  EXPECT_TRUE(platform::pc.keys.empty());
+
+  platform::files_state.lock_patience = std::chrono::seconds{60};
+  backend.queue_wait_input(platform::Input::closed(143));
+  EXPECT_THROW(platform::replace_file("key.AB", "new"), platform::ProgramExit);
+  EXPECT_EQ(folder.read("key.AB"), "old");
+  EXPECT_TRUE(temporaries_in(".").empty());
+  ::close(held);
 }
 
 TEST_F(FilesTest, a_symbolic_link_is_followed_and_stays_a_link) {

@@ -5,15 +5,23 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/headless_backend.h"
+#include "platform/pc.h"
 #include "tests/support.h"
 
 namespace {
@@ -163,7 +171,9 @@ TEST(SpoolerPrinter, a_command_that_fails_has_not_taken_the_job_and_may_be_retri
   const std::pair<const char*, std::string> cases[] = {
       {"exit 3", "small"},
       {"no-such-spooler-command", "small"},
-      {"head -c 1 >/dev/null", big_job},  // closes its input early
+      {"head -c 1 >/dev/null", big_job},                  // closes its input early
+      {"head -c 10 >/dev/null", std::string(3409, 'x')},  // reads part of a small job
+      {"true", "small"},                                  // reads none of it
       {"exec 0<&-; sleep 5", big_job},
       {"cat >/dev/null; sleep 5", "small"},  // outlasts the time-out
   };
@@ -179,6 +189,105 @@ TEST(SpoolerPrinter, a_command_that_fails_has_not_taken_the_job_and_may_be_retri
   EXPECT_EQ(print_job(printer, "job"), platform::printer_io_error);
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
   EXPECT_EQ(folder.read("got"), "job");
+}
+
+// True once the process has ended (gone, or a zombie nobody reaped yet);
+// false if it still runs after a generous time.
+bool process_ends(pid_t pid) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t state = line.rfind(')');
+    if (state != std::string::npos && line.compare(state + 1, 2, " Z") == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds{10});
+  }
+  return false;
+}
+
+// The process ids a spooler command wrote into the file: itself and its
+// background child, once it has started it.
+std::vector<pid_t> spooler_processes(const ScratchFolder& folder) {
+  std::istringstream text(folder.read("pids"));
+  std::vector<pid_t> pids;
+  for (pid_t pid; text >> pid;) pids.push_back(pid);
+  return pids;
+}
+
+constexpr const char* command_with_child = "sleep 1000 & echo $$ $! >pids.new; mv pids.new pids; ";
+
+TEST(SpoolerPrinter, a_job_that_ends_ends_the_command_s_background_children) {
+  const ScratchFolder folder;
+  platform::SpoolerPrinter printer(std::string(command_with_child) + "cat >got",
+                                   std::chrono::seconds{60});
+  EXPECT_EQ(print_job(printer, "job"), platform::printer_ready);
+  EXPECT_EQ(folder.read("got"), "job");
+  const std::vector<pid_t> pids = spooler_processes(folder);
+  ASSERT_EQ(pids.size(), 2U);
+  EXPECT_TRUE(process_ends(pids[1])) << "the background child outlived the job";
+}
+
+// Gives what an operator or a signal brings once the spooler command has
+// started its child; until then its waits are waits on the descriptor.
+class OnceStarted final : public platform::Backend {
+ public:
+  OnceStarted(const ScratchFolder& folder, platform::Input input)
+      : folder_(folder), input_(input) {}
+  void present(const platform::VideoMemory&) override {}
+  platform::Input next_key(std::optional<std::chrono::milliseconds>) override {
+    return platform::Input::closed(3);
+  }
+  platform::LocalTime local_time() override { return {}; }
+  void ring_bell() override {}
+  void write_output(std::string_view) override {}
+  void pause(std::chrono::milliseconds) override {}
+  platform::Input wait_for_descriptor(int fd, short events,
+                                      std::chrono::milliseconds timeout) override {
+    if (!given_ && spooler_processes(folder_).size() == 2) {
+      given_ = true;
+      return input_;
+    }
+    return Backend::wait_for_descriptor(fd, events,
+                                        std::min(timeout, std::chrono::milliseconds{10}));
+  }
+
+ private:
+  const ScratchFolder& folder_;
+  platform::Input input_;
+  bool given_ = false;
+};
+
+// Esc gives the job up at once, left in the keyboard buffer for the report;
+// a terminating signal ends the program. Either way the command and its
+// child are ended first, long before the spooler's time-out.
+TEST(SpoolerPrinter, esc_or_a_signal_during_the_wait_ends_the_command_s_process_group) {
+  const struct {
+    platform::Input input;
+    std::optional<int> exit_status;
+  } cases[] = {
+      {platform::Input::of_key(platform::key_esc), std::nullopt},
+      {platform::Input::closed(143), 143},
+  };
+  for (const auto& c : cases) {
+    const ScratchFolder folder;
+    OnceStarted backend(folder, c.input);
+    platform::reset_pc(&backend);
+    platform::SpoolerPrinter printer(std::string(command_with_child) + "cat >got; sleep 1000",
+                                     std::chrono::seconds{600});
+    std::optional<int> exit_status;
+    try {
+      EXPECT_EQ(print_job(printer, "job"), platform::printer_io_error);
+      EXPECT_EQ(platform::pc.keys, std::deque<platform::KeyCode>{platform::key_esc});
+    } catch (const platform::ProgramExit& exit) {
+      exit_status = exit.status;
+    }
+    platform::reset_pc(nullptr);
+    EXPECT_EQ(exit_status, c.exit_status);
+    const std::vector<pid_t> pids = spooler_processes(folder);
+    ASSERT_EQ(pids.size(), 2U);
+    EXPECT_TRUE(process_ends(pids[0])) << "the command outlived its job";
+    EXPECT_TRUE(process_ends(pids[1])) << "the background child outlived the job";
+  }
 }
 
 // A FIFO stands in for a printer: its reader is the printer taking bytes.
@@ -228,6 +337,25 @@ TEST_F(DeviceTest, a_full_device_answers_the_time_out_and_takes_the_byte_once_it
   EXPECT_EQ(drain(), "y");
 }
 
+// Esc at a device that takes nothing ends the wait at once, long before its
+// time-out: the byte is not taken and the Esc waits for the report.
+TEST_F(DeviceTest, esc_while_a_full_device_waits_stops_at_once) {
+  open_reader();
+  platform::DevicePrinter filler(path, short_timeout);
+  filler.begin_job();
+  while (filler.send('x') == platform::printer_ready) {
+  }
+  platform::HeadlessBackend backend;
+  platform::reset_pc(&backend);
+  backend.queue_wait_input(platform::Input::of_key('q'));
+  backend.queue_wait_input(platform::Input::of_key(platform::key_esc));
+  platform::DevicePrinter printer(path, std::chrono::seconds{600});
+  printer.begin_job();
+  EXPECT_EQ(printer.send('y'), platform::printer_timeout);
+  EXPECT_EQ(platform::pc.keys, std::deque<platform::KeyCode>{platform::key_esc});
+  platform::reset_pc(nullptr);
+}
+
 TEST_F(DeviceTest, a_device_that_goes_away_is_an_error) {
   open_reader();
   platform::DevicePrinter printer(path, short_timeout);
@@ -246,6 +374,43 @@ TEST(DevicePrinter, a_device_without_a_printer_status_is_ready) {
   EXPECT_EQ(printer.status(), platform::printer_ready);
   EXPECT_EQ(printer.send('x'), platform::printer_ready);
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
+}
+
+// The program's own terminal, under its own name or as /dev/tty, is never
+// ready: a report written there would run over the screen. Another terminal
+// (a serial printer) is written as any device. The child takes a new
+// terminal as its controlling one, as a program in a terminal has it.
+TEST(DevicePrinter, the_program_s_own_terminal_is_refused) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string terminal = ptsname(master);
+  platform::DevicePrinter other(terminal, short_timeout);
+  other.begin_job();
+  EXPECT_EQ(other.status(), platform::printer_ready);
+  other.end_job();
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setsid();
+    const int own = open(terminal.c_str(), O_RDWR);
+    int refused = 0;
+    for (const std::string& name : {terminal, std::string("/dev/tty")}) {
+      platform::DevicePrinter printer(name, short_timeout);
+      printer.begin_job();
+      if (printer.status() == platform::printer_io_error &&
+          printer.send('x') == platform::printer_io_error) {
+        ++refused;
+      }
+    }
+    _exit(own >= 0 && refused == 2 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  close(master);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "installer/line_map.h"
 #include "platform/pc.h"
 #include "platform/printer.h"
+#include "platform/printer_ports.h"
 #include "tests/support.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
@@ -176,15 +177,9 @@ const PrintCase print_cases[] = {
      "",
      true},
     {"refused_byte_sent_again", {ready, refused}, {' '}, {}, true, "aab", true},
-    // The key of the error wait stays waiting: the byte is sent again first,
-    // and the Esc stops the report before the next byte.
-    {"esc_at_a_refused_byte_stops_after_the_retry",
-     {ready, refused},
-     {key_esc},
-     {},
-     false,
-     "aa",
-     true},
+    // Esc at the error stops at once: the byte is not tried again, which
+    // could mean one more wait for a printer that takes nothing.
+    {"esc_at_a_refused_byte_stops_at_once", {ready, refused}, {key_esc}, {}, false, "a", true},
     {"time_out_after_a_write_counts_as_taken",
      {ready, platform::printer_selected | platform::printer_timeout},
      {},
@@ -250,6 +245,32 @@ TEST_F(ReportTest, the_key_that_retried_the_last_byte_does_not_answer_the_next_q
   backend.queue_keys({'y'});
   ASSERT_TRUE(console::print_details());
   EXPECT_EQ(printer.sent.size(), length + 1);
+  EXPECT_TRUE(platform::pc.keys.empty());
+}
+
+// A job that takes long shows the screen, whose status line says so and
+// how to stop it; Esc then gives the job up with no printer error, and
+// nothing is left to answer the next question. A job that never waits shows
+// nothing at all, as the PC printed without a word.
+TEST_F(ReportTest, a_long_job_says_it_prints_and_esc_gives_it_up_at_once) {
+  constexpr std::string_view notice = "Printing - Hit Esc To Stop";
+  ASSERT_TRUE(console::print_details());
+  EXPECT_FALSE(backend.showed(notice));
+
+  const test_support::ScratchFolder folder;
+  platform::SpoolerPrinter spooler("cat >got", std::chrono::seconds{600});
+  platform::pc.printer = &spooler;
+  backend.queue_wait_input(platform::Input::timed_out());  // the half second passes
+  ASSERT_TRUE(console::print_details());
+  EXPECT_TRUE(backend.showed(notice));
+  EXPECT_FALSE(folder.read("got").empty());
+  EXPECT_EQ(row(24), std::string(80, ' '));
+
+  platform::SpoolerPrinter stalled("sleep 1000", std::chrono::seconds{600});
+  platform::pc.printer = &stalled;
+  backend.queue_wait_input(platform::Input::of_key(key_esc));
+  EXPECT_FALSE(console::print_details());
+  EXPECT_FALSE(printer_error_shown());
   EXPECT_TRUE(platform::pc.keys.empty());
 }
 

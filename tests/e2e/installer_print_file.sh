@@ -9,18 +9,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 e2e_sample_office
 e2e_start "$office" "VEK_PRINTER='$e2e_scratch/report.prn' '$binary' /DEM DM"
 e2e_print_report
-e2e_wait_for "Exit Instalation of Application Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_exit_installer
 e2e_expect_report "$e2e_scratch/report.prn"
 e2e_stop
 
 e2e_sample_office
 e2e_start "$office" "VEK_PRINTER='$e2e_scratch/no/such/folder/report.prn' '$binary' /DEM DM"
 e2e_print_report
-e2e_wait_for "Printer Error - Hit Any Key To Continue Or Esc to Quit"
-e2e_keys Escape
-e2e_wait_for "Exit Instalation of Application Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_give_up_printing
 echo "ok"

@@ -67,11 +67,29 @@ e2e_leave_installer() {  # save answer, print answer
   e2e_keys Escape
   e2e_wait_for "Save Ammendments of Key File Y/N"
   e2e_type "$1"
+  e2e_installer_print_and_exit "$2"
+}
+
+# From the installer's print question, answered as given, to its end.
+e2e_installer_print_and_exit() {  # print answer
   e2e_wait_for "Print Instalation Details Y/N"
-  e2e_type "$2"
+  e2e_type "$1"
+  e2e_exit_installer
+}
+
+# Yes to the installer's exit question; waits for the program to end.
+e2e_exit_installer() {
   e2e_wait_for "Exit Instalation of Application Y/N"
   e2e_type "y"
   e2e_wait_for "[exit 0]"
+}
+
+e2e_wait_for_file() {  # path, what it stands for
+  for _ in $(seq 800); do
+    if [ -e "$1" ]; then return 0; fi
+    sleep 0.025
+  done
+  e2e_fail "timed out waiting for $2"
 }
 
 e2e_wait_for_cursor() {  # row column, 1-based

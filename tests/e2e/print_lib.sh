@@ -22,3 +22,10 @@ e2e_expect_report() {  # file
   cmp "$source_dir/tests/golden/installer_report.prn" "$masked" ||
     e2e_fail "the printed report differs from tests/golden/installer_report.prn"
 }
+
+# Esc at the printer error gives the report up; then the exit question.
+e2e_give_up_printing() {
+  e2e_wait_for "Printer Error - Hit Any Key To Continue Or Esc to Quit"
+  e2e_keys Escape
+  e2e_exit_installer
+}
