@@ -593,6 +593,15 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   for_each_handled_signal(
       [](int number, SignalRole) { sigaction(number, nullptr, &terminal_state.original[number]); });
   terminal_state.open = true;
+  // The terminal's own size wins over LINES and COLUMNS in the environment,
+  // which count only where the terminal cannot tell its size: a stale or
+  // wrong setting would otherwise hide a screen that fits, or draw one that
+  // does not.
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    use_env(FALSE);
+    use_tioctl(TRUE);
+  }
   if (!session->open_output(error)) return nullptr;
   session->screen_ = newterm(term, session->output_file_, stdin);
   if (session->screen_ == nullptr) {

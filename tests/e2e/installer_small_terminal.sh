@@ -16,6 +16,14 @@ e2e_keys Escape
 e2e_wait_for "Save Ammendments of Key File Y/N"
 e2e_stop
 
+# The terminal's own size wins over LINES and COLUMNS in the environment.
+e2e_start "$office" "COLUMNS=10 LINES=10 '$binary' /DEM DM"
+e2e_wait_for "Harwood & Pell Solicitors"
+e2e_stop
+e2e_start_sized 40 12 "$office" "COLUMNS=80 LINES=25 '$binary' /DEM DM"
+e2e_wait_for "(now 40x12)"
+e2e_stop
+
 # Q would type into the first field, Esc leave the screens and y save the key
 # file, all behind the note. Each key is sent once the one before it has rung.
 e2e_start "$office" "'$binary' /DEM DM"
