@@ -29,6 +29,7 @@
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/key_decoder.h"
+#include "platform/system_clock.h"
 #include "platform/terminfo.h"
 
 namespace platform {
@@ -968,18 +969,7 @@ Input TerminalBackend::next_key(std::optional<std::chrono::milliseconds> timeout
 }
 
 LocalTime TerminalBackend::local_time() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_year + 1900,
-                   local.tm_mon + 1,
-                   local.tm_mday,
-                   local.tm_hour,
-                   local.tm_min,
-                   local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 1'000'000),
-                   local.tm_wday};
+  return read_system_clock();
 }
 
 void TerminalBackend::ring_bell() {
