@@ -43,6 +43,16 @@ for page in vekinstl vekuser; do
   dos_page=/usr/share/man/man1/$(echo "$page" | tr a-z A-Z).1.gz
   [ "$(readlink "$dos_page")" = "$page.1.gz" ] || fail "$dos_page does not link to $page.1.gz"
 done
+# man finds the pages under the DOS names, and their header names the volume
+# as on Linux, without the "BSD" of groff's default (man comes with lintian).
+for name in VEKINSTL VEKUSER; do
+  header=$(MANWIDTH=80 man -P cat "$name" 2>/dev/null | head -n 1)
+  case $header in
+    *BSD*) fail "man $name: the header names BSD: $header" ;;
+    "$name(1)"*"General Commands Manual"*) ;;
+    *) fail "man $name: no page, or an unexpected header: $header" ;;
+  esac
+done
 sample=/usr/share/doc/$package/sample-office
 vekinstl --check DM >/dev/null 2>&1 && fail "--check found a key file in the current folder"
 
