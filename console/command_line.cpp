@@ -1,67 +1,103 @@
-// --help, --version and --check: plain output for shells, scripts and cron.
+// --help, --version, --check and --report: plain output for shells, scripts
+// and cron.
 #include "console/command_line.h"
 
+#include <cerrno>
 #include <string>
 
+#include "console/report.h"
 #include "platform/cp437.h"
+#include "platform/printer_ports.h"
 #include "platform/program_runner.h"
 
 namespace console {
 
 namespace {
 
+// What an option writes to standard output, written once it is all known.
+struct OptionOutput {
+  int status = check_clean;
+  std::string text;
+};
+
 void write(std::FILE* stream, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-int refuse(const CommandLineProgram& program, std::FILE* err, std::string_view problem) {
+OptionOutput refuse(const CommandLineProgram& program, std::FILE* err, std::string_view problem) {
   const std::string name(program.name);
   write(err, name + ": " + std::string(problem) + "\nTry '" + name + " --help'.\n");
-  return check_unreadable;
+  return {check_unreadable, {}};
 }
 
-int run_check(const CommandLineProgram& program, std::string_view code, std::FILE* out,
-              std::FILE* err) {
+OptionOutput refuse_unreadable(const CommandLineProgram& program, std::FILE* err,
+                               std::string_view path) {
+  write(err, std::string(program.name) + ": " + platform::escape_control_bytes(path) +
+                 ": cannot be read\n");
+  return {check_unreadable, {}};
+}
+
+OptionOutput run_check(const CommandLineProgram& program, std::string_view code, std::FILE* err) {
   const FileCheck check = program.check(code);
-  if (!check.readable) {
-    write(err, std::string(program.name) + ": " + platform::escape_control_bytes(check.path) +
-                   ": cannot be read\n");
-    return check_unreadable;
-  }
+  if (!check.readable) return refuse_unreadable(program, err, check.path);
   const std::string path = platform::escape_control_bytes(check.path);
+  OptionOutput output{check.findings.empty() ? check_clean : check_findings, {}};
   for (const Finding& finding : check.findings) {
-    write(out, path + ":" + std::to_string(finding.line) + ": " + finding.message + "\n");
+    output.text += path + ":" + std::to_string(finding.line) + ": " + finding.message + "\n";
   }
-  return check.findings.empty() ? check_clean : check_findings;
+  return output;
+}
+
+// The details report as the printer gets it, printed to a printer that
+// keeps it; the clock of its header is the system's.
+OptionOutput run_report(const CommandLineProgram& program, std::string_view code, std::FILE* err) {
+  LoadedFile loaded;
+  platform::CollectingPrinter printer;
+  const int status = platform::run_without_terminal(printer, [&] {
+    loaded = program.load(code);
+    if (!loaded.read) return check_unreadable;
+    print_details();
+    return check_clean;
+  });
+  if (!loaded.read) return refuse_unreadable(program, err, loaded.path);
+  return {status, printer.bytes()};
+}
+
+OptionOutput run_option(const std::vector<std::string>& arguments,
+                        const CommandLineProgram& program, std::FILE* err) {
+  const std::string& typed = arguments[0];
+  const std::string option = typed == "-h" ? "--help" : typed == "-V" ? "--version" : typed;
+  if (option == "--help" && arguments.size() == 1) return {check_clean, std::string(program.help)};
+  if (option == "--version" && arguments.size() == 1) {
+    return {check_clean, std::string(program.name) + " " + VEK_SETUP_VERSION + "\n"};
+  }
+  if (option == "--check" || option == "--report") {
+    // An empty argument names no file: the programs would ask for a code.
+    if (arguments.size() != 2 || arguments[1].empty()) {
+      return refuse(program, err, option + " takes one " + std::string(program.code_name));
+    }
+    return option == "--check" ? run_check(program, arguments[1], err)
+                               : run_report(program, arguments[1], err);
+  }
+  if (option == "--help" || option == "--version") {
+    return refuse(program, err, typed + " takes no arguments");
+  }
+  return refuse(program, err, "unknown option " + quoted_bytes(typed));
 }
 
 }  // namespace
 
 bool is_option_form(const std::vector<std::string>& arguments) {
-  return !arguments.empty() && arguments[0].starts_with("--");
+  return !arguments.empty() &&
+         (arguments[0].starts_with("--") || arguments[0] == "-h" || arguments[0] == "-V");
 }
 
 int run_option_form(const std::vector<std::string>& arguments, const CommandLineProgram& program,
                     std::FILE* out, std::FILE* err) {
-  const std::string& option = arguments[0];
-  if (option == "--help" && arguments.size() == 1) {
-    write(out, program.help);
-    return 0;
-  }
-  if (option == "--version" && arguments.size() == 1) {
-    write(out, std::string(program.name) + " " + VEK_SETUP_VERSION + "\n");
-    return 0;
-  }
-  if (option == "--check") {
-    if (arguments.size() != 2) {
-      return refuse(program, err, "--check takes one " + std::string(program.code_name));
-    }
-    return run_check(program, arguments[1], out, err);
-  }
-  if (option == "--help" || option == "--version") {
-    return refuse(program, err, option + " takes no arguments");
-  }
-  return refuse(program, err, "unknown option " + quoted_bytes(option));
+  const OptionOutput output = run_option(arguments, program, err);
+  if (platform::write_and_flush(out, output.text)) return output.status;
+  platform::report_output_failure(program.name, errno, err);
+  return check_unreadable;
 }
 
 bool needs_terminal(const std::vector<std::string>& arguments) {

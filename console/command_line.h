@@ -1,5 +1,6 @@
 // The command-line options both programs take besides their interactive
-// form: --help, --version and --check CODE, each run without a terminal.
+// form: --help (-h), --version (-V), --check CODE and --report CODE, each run
+// without a terminal.
 #pragma once
 
 #include <cstdio>
@@ -13,20 +14,31 @@
 
 namespace console {
 
+// A data file read into the form's values for --report.
+struct LoadedFile {
+  std::string path;  // as the program would open it
+  bool read = false;
+};
+
 struct CommandLineProgram {
   std::string_view name;       // as typed at the shell: "vekinstl"
   std::string_view help;       // the text of --help
-  std::string_view code_name;  // what --check takes: "AA"
+  std::string_view code_name;  // what --check and --report take: "AA"
   FileCheck (*check)(std::string_view code);
+  // Resets the program and reads the file the code names into the form's
+  // values, as the program holds them on its screens before any edit.
+  LoadedFile (*load)(std::string_view code);
 };
 
-// Exit statuses of --check.
+// Exit statuses of --check; --report has the first and the last.
 inline constexpr int check_clean = 0;
 inline constexpr int check_findings = 1;
-inline constexpr int check_unreadable = 2;  // also for a command line the options do not take
+// Also for a command line the options do not take, and for standard output
+// that could not be written.
+inline constexpr int check_unreadable = 2;
 
 // True when the command line is one of the options: its first argument starts
-// with "--". Any other command line is the interactive one.
+// with "--", or is -h or -V. Any other command line is the interactive one.
 bool is_option_form(const std::vector<std::string>& arguments);
 
 // Runs the option form, writing to out and err; returns the exit status.

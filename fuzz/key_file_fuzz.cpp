@@ -39,9 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         "no line end or Ctrl-Z in a key line");
   }
   if (!too_large) {
-    for (int line = 1; line <= console::saved_lines(file); ++line) {
-      console::set_value(file.lines[line].slot, installer::key_file_state.lines[line]);
-    }
+    installer::take_key_file_values();
     installer::save_key_file();
     fuzz_support::check(console::error_code == 0, "the key file saves");
     const std::optional<std::string> saved = fuzz_support::read_file(path);

@@ -1,5 +1,8 @@
-// The key file's check: its description and the installer's eight screens.
+// The key file's check and report: its description and the installer's
+// eight screens.
 #include "installer/check.h"
+
+#include <string>
 
 #include "installer/installer.h"
 #include "installer/key_file.h"
@@ -10,6 +13,15 @@ namespace installer {
 console::FileCheck check_key_file(std::string_view argument) {
   return console::check_data_file(key_file_description, install_screen_builders,
                                   application_code_argument(argument));
+}
+
+console::LoadedFile load_key_file_for_report(std::string_view argument) {
+  reset_installer();
+  const std::string code = application_code_argument(argument);
+  console::LoadedFile loaded{console::data_file_name(key_file_description, code)};
+  loaded.read = read_key_file(code);
+  if (loaded.read) take_key_file_values();
+  return loaded;
 }
 
 }  // namespace installer

@@ -1,8 +1,10 @@
-// The installer's check of a key file for scripts: vekinstl --check AA.
+// The installer's readings of a key file for scripts: vekinstl --check AA
+// and vekinstl --report AA.
 #pragma once
 
 #include <string_view>
 
+#include "console/command_line.h"
 #include "console/file_check.h"
 
 namespace installer {
@@ -10,5 +12,9 @@ namespace installer {
 // Reads the key file of the application code the argument names, as the
 // log-in would, and checks it against the eight screens; writes nothing.
 console::FileCheck check_key_file(std::string_view argument);
+
+// Resets the installer and reads that key file into the form's values, as
+// the log-in does; nothing is asked and nothing is created.
+console::LoadedFile load_key_file_for_report(std::string_view argument);
 
 }  // namespace installer

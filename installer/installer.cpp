@@ -227,9 +227,7 @@ void busy_delay() {
 
 void main_loop() {
   console::set_application_name("VEKINSTL");
-  for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
-    console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
-  }
+  take_key_file_values();
   console::run_session(screen_list, closing_questions, save_key_file);
 }
 

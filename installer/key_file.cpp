@@ -35,19 +35,26 @@ void load_key_file(std::string_view application_code) {
     if (console::error_code != 0) console::report_error();
     path = console::data_file_path(key_file_description, application_code);
   }
+  console::error_code = read_key_file(application_code) ? 0 : console::error_key_file;
+}
+
+bool read_key_file(std::string_view application_code) {
   const std::optional<std::string> bytes =
       console::read_data_file(key_file_description, application_code, &key_file_state.version);
-  if (!bytes) {
-    console::error_code = console::error_key_file;
-    return;
-  }
+  if (!bytes) return false;
   console::TextReader reader{*bytes};
   for (int line = 1; line <= key_lines_read; ++line) {
     if (console::read_text_line(reader, key_file_state.lines[line]) == console::line_ended_by_end) {
       break;
     }
   }
-  console::error_code = 0;
+  return true;
+}
+
+void take_key_file_values() {
+  for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
+    console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
+  }
 }
 
 bool ask_create(std::string_view name) {

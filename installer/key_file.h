@@ -50,6 +50,11 @@ void reset_key_file();
 // Fills the key line table, offering to create a missing file. error_code is
 // 0 on success and 1 when there is no usable key file.
 void load_key_file(std::string_view application_code);
+// Fills the key line table from the file, asking nothing; false when it
+// cannot be read.
+bool read_key_file(std::string_view application_code);
+// Copies the key line table into the form's value slots.
+void take_key_file_values();
 bool ask_create(std::string_view name);
 // error_code becomes 4 when the file cannot be written.
 void create_key_file(const std::string& path);

@@ -11,23 +11,27 @@ namespace {
 constexpr std::string_view help_text =
     R"(Usage: vekinstl /UUU AA
        vekinstl --check AA
+       vekinstl --report AA
        vekinstl --help | --version
 
 Edits keys/key.AA, the key file of application AA of the office in the
 current folder, through eight screens, in the colours of user UUU
 (col-parm.UUU). Asks for either code when it is missing or wrong.
 
-  --check AA   check keys/key.AA as the installer reads it: one line for
-               each finding, with its line number; exit status 0 clean,
-               1 findings, 2 the file cannot be read; writes nothing
-  --help       show this text
-  --version    show the version
+  --check AA     check keys/key.AA as the installer reads it: one line for
+                 each finding, with its line number; exit status 0 clean,
+                 1 findings, 2 the file cannot be read; writes nothing
+  --report AA    write the installation details of keys/key.AA to standard
+                 output, as the printer gets them; exit status 0, or 2 when
+                 the file cannot be read; writes no file
+  -h, --help     show this text
+  -V, --version  show the version
 
 VEK_PRINTER names the printer the details report goes to; see vekinstl(1).
 )";
 
-constexpr console::CommandLineProgram program = {"vekinstl", help_text, "AA",
-                                                 installer::check_key_file};
+constexpr console::CommandLineProgram program = {
+    "vekinstl", help_text, "AA", installer::check_key_file, installer::load_key_file_for_report};
 
 }  // namespace
 

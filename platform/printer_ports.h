@@ -88,6 +88,24 @@ class FilePrinter final : public PathPrinter {
   std::uint8_t send(std::uint8_t byte) override;
 };
 
+// A printer that keeps the bytes of its jobs, always ready: the report that
+// a script reads on standard output.
+class CollectingPrinter final : public PrinterPort {
+ public:
+  void begin_job() override {}
+  std::uint8_t status() override { return printer_ready; }
+  std::uint8_t send(std::uint8_t byte) override {
+    bytes_ += static_cast<char>(byte);
+    return printer_ready;
+  }
+  std::uint8_t end_job() override { return printer_ready; }
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;  // of every job so far
+};
+
 // A spooler takes whole jobs: the bytes are collected and handed to the
 // command (run by /bin/sh, its output and errors kept off the screen) on its
 // standard input when the job ends. The job is taken only when the command

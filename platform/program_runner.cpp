@@ -1,9 +1,11 @@
 // Start-up and shut-down around a program's body.
 #include "platform/program_runner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +75,21 @@ int run_body(Backend& backend, PrinterPort* printer, const std::function<int()>&
 
 }  // namespace
 
+int run_without_terminal(PrinterPort& printer, const std::function<int()>& body) {
+  OutputBackend output;
+  return run_body(output, &printer, body);
+}
+
+bool write_and_flush(std::FILE* out, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
+}
+
+void report_output_failure(std::string_view program_name, int error, std::FILE* err) {
+  const std::string message = std::string(program_name) +
+                              ": cannot write to standard output: " + std::strerror(error) + "\n";
+  std::fwrite(message.data(), 1, message.size(), err);
+}
+
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
   const WriteSignalsIgnored write_signals_ignored;
@@ -81,7 +98,10 @@ int run_program(std::string_view program_name, bool needs_terminal,
   const std::unique_ptr<PrinterPort> printer = open_chosen_printer();
   if (!needs_terminal) {
     OutputBackend output;
-    return run_body(output, printer.get(), body);
+    const int status = run_body(output, printer.get(), body);
+    if (output.write_error() == 0) return status;
+    report_output_failure(program_name, output.write_error(), stderr);
+    return exit_output_failed;
   }
   const std::string name(program_name);
   if (!standard_streams_are_terminals()) {

@@ -24,11 +24,13 @@
 #include <cstring>
 #include <ctime>
 #include <cwchar>
+#include <span>
 #include <utility>
 
 #include "platform/cp437.h"
 #include "platform/crash_cleanup.h"
 #include "platform/key_decoder.h"
+#include "platform/system_clock.h"
 #include "platform/terminfo.h"
 #include "platform/write_all.h"
 
@@ -47,10 +49,15 @@ ColorScheme choose_color_scheme(int colors, int color_pairs) {
   return ColorScheme::monochrome;
 }
 
+bool no_color_requested(const char* no_color) {
+  return no_color != nullptr && *no_color != '\0';
+}
+
 // Bit 7 of the attribute is taken as a bright background, as on a PC with
 // blinking switched off: the user setup offers all sixteen colours for the
 // backgrounds, and each then shows as the colour chosen.
-CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs) {
+CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs,
+                            std::uint8_t work_attr) {
   const int foreground = attr & 0x0F;
   const int background = attr >> 4;
   CellStyle style;
@@ -76,21 +83,45 @@ CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pai
       style.pair = 1 + text + 8 * base_background;
       break;
     }
-    case ColorScheme::monochrome:
-      style.bold = !style.blank && (foreground & 8) != 0;
-      style.reverse = background != 0;
+    case ColorScheme::monochrome: {
+      // The work area is the terminal's own look. Reverse video is the work
+      // area turned round, its background colour becoming the text's: so a
+      // background of another colour is reverse, and text of a colour that
+      // the look in use does not give it is bold.
+      const int work_text = work_attr & 0x0F;
+      const int work_background = work_attr >> 4;
+      style.reverse = background != work_background;
+      style.bold = !style.blank && foreground != (style.reverse ? work_background : work_text);
       break;
+    }
   }
   return style;
 }
 
+namespace {
+
+// The index with the highest count; `current` stays unless that count is
+// more than twice its own, since a change repaints the whole screen.
+std::size_t choose_most_counted(std::span<const int> counts, std::size_t current) {
+  const auto most = std::max_element(counts.begin(), counts.end());
+  if (*most <= 2 * counts[current]) return current;
+  return static_cast<std::size_t>(most - counts.begin());
+}
+
+}  // namespace
+
 int choose_default_pair(const CellPairs& pairs, int current) {
   std::array<int, 257> cells{};
   for (const int pair : pairs) ++cells[static_cast<std::size_t>(std::clamp(pair, 0, 256))];
-  const auto most = std::max_element(cells.begin() + 1, cells.end());
-  if (*most == 0) return 0;  // monochrome: no cell has a pair
-  if (current != 0 && *most <= 2 * cells[static_cast<std::size_t>(current)]) return current;
-  return static_cast<int>(most - cells.begin());
+  cells[0] = 0;  // a cell without a pair (monochrome) never makes the default
+  const std::size_t chosen = choose_most_counted(cells, static_cast<std::size_t>(current));
+  return cells[chosen] == 0 ? 0 : static_cast<int>(chosen);
+}
+
+std::uint8_t choose_work_attribute(const VideoMemory& video, std::uint8_t current) {
+  std::array<int, 256> cells{};
+  for (const Cell& cell : video.cells) ++cells[cell.attr];
+  return static_cast<std::uint8_t>(choose_most_counted(cells, current));
 }
 
 void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
@@ -656,7 +687,9 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
 }
 
 void TerminalSession::set_up_colors() {
-  if (!has_colors() || start_color() != OK) return;
+  // With NO_COLOR the terminal's colours are never started, as on a
+  // terminal that has none.
+  if (no_color_requested(std::getenv("NO_COLOR")) || !has_colors() || start_color() != OK) return;
   scheme_ = choose_color_scheme(COLORS, COLOR_PAIRS);
   color_pairs_ = COLOR_PAIRS;
   default_pair_possible_ =
@@ -870,11 +903,19 @@ void TerminalBackend::present(const VideoMemory& video) {
 
 void TerminalBackend::draw() {
   const TerminalWrite writing;
+  if (session_->scheme() == ColorScheme::monochrome) {
+    const std::uint8_t work = choose_work_attribute(video_, work_attr_);
+    if (work != work_attr_) {
+      // Every cell's look follows from the work area's colours: draw them all anew.
+      work_attr_ = work;
+      drawn_ = false;
+    }
+  }
   std::array<CellStyle, screen_rows * screen_columns> styles;
   CellPairs pairs{};
   for (std::size_t i = 0; i < styles.size(); ++i) {
-    styles[i] =
-        choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs());
+    styles[i] = choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs(),
+                                  work_attr_);
     pairs[i] = styles[i].pair;
   }
   const int default_pair =
@@ -1135,18 +1176,7 @@ Input TerminalBackend::wait_for_input(std::optional<std::chrono::milliseconds> t
 }
 
 LocalTime TerminalBackend::local_time() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  localtime_r(&now.tv_sec, &local);
-  return LocalTime{local.tm_year + 1900,
-                   local.tm_mon + 1,
-                   local.tm_mday,
-                   local.tm_hour,
-                   local.tm_min,
-                   local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 1'000'000),
-                   local.tm_wday};
+  return read_system_clock();
 }
 
 void TerminalBackend::ring_bell() {

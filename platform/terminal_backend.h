@@ -24,10 +24,15 @@ bool standard_streams_are_terminals();
 enum class ColorScheme {
   sixteen,     // every colour as it is
   eight,       // bright text as bold, bright backgrounds at their base colour
-  monochrome,  // a coloured background as reverse video, bright text as bold
+  monochrome,  // the work area plain, what differs from it reverse or bold
 };
 
 ColorScheme choose_color_scheme(int colors, int color_pairs);
+
+// Whether NO_COLOR (its value, or nullptr when unset) asks for no colours
+// (no-color.org): set and not empty. The terminal is then drawn on as a
+// monochrome one.
+bool no_color_requested(const char* no_color);
 
 // BIOS colour order (blue in bit 0) to ANSI order (red in bit 0): red and blue swap.
 constexpr int ansi_from_bios(int c) {
@@ -37,7 +42,10 @@ constexpr int ansi_from_bios(int c) {
 // How one attribute byte is drawn: a colour pair and video attributes. A blank
 // cell shows only its background: its text is in the background colour, or (8
 // colours, 64 pairs) bright white on white, whose pair the terminal lacks.
-// Bit 7 of the attribute is a bright background.
+// Bit 7 of the attribute is a bright background. In monochrome a cell's look
+// comes from its colours beside the work area's (`work_attr`), which is drawn
+// plain, as the PC's monochrome adapter showed its normal text; the colour
+// schemes do not use it.
 struct CellStyle {
   int pair = 0;
   bool bold = false;
@@ -46,7 +54,8 @@ struct CellStyle {
   friend bool operator==(const CellStyle&, const CellStyle&) = default;
 };
 
-CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs);
+CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs,
+                            std::uint8_t work_attr);
 
 // One value per cell of the screen, in row order.
 using CellPairs = std::array<int, screen_rows * screen_columns>;
@@ -59,6 +68,10 @@ using CellFlags = std::array<bool, screen_rows * screen_columns>;
 // `current` (0 for none yet) stays unless another pair covers more than twice
 // as many cells, since a change repaints the whole screen.
 int choose_default_pair(const CellPairs& pairs, int current);
+
+// The attribute of the work area, for monochrome: the one most cells have;
+// `current` stays as a default pair does.
+std::uint8_t choose_work_attribute(const VideoMemory& video, std::uint8_t current);
 
 // The curses pair each cell is handed as, from our pair of each cell (`pairs`),
 // which cells this update changes, and the blanks that end each row (curses
@@ -164,6 +177,8 @@ class TerminalBackend final : public Backend {
   // screen; every wait then ends.
   std::optional<int> exit_status_;
   std::string output_;  // for standard output once the terminal is restored (UTF-8)
+  // The attribute of the work area, which monochrome draws plain.
+  std::uint8_t work_attr_ = 0x07;
 };
 
 }  // namespace platform

@@ -280,9 +280,11 @@ OptionRun run_options(const std::vector<std::string>& arguments,
 }
 
 constexpr console::CommandLineProgram installer_program = {"vekinstl", "help text\n", "AA",
-                                                           installer::check_key_file};
+                                                           installer::check_key_file,
+                                                           installer::load_key_file_for_report};
 constexpr console::CommandLineProgram user_setup_program = {"vekuser", "help text\n", "UUU",
-                                                            usersetup::check_user_file};
+                                                            usersetup::check_user_file,
+                                                            usersetup::load_user_file_for_report};
 
 TEST_F(CheckTest, option_form_statuses_and_output) {
   ScratchFolder folder;
@@ -330,17 +332,44 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
        2,
        "",
        "vekinstl: --check takes one AA\nTry 'vekinstl --help'.\n"},
+      // The report reads through the same description: the same file names
+      // and the same refusals.
+      {{"--report", "XY"}, &installer_program, 2, "", "vekinstl: KEYS/key.XY: cannot be read\n"},
+      {{"--report", "PW"}, &installer_program, 2, "", "vekinstl: KEYS/key.PW: cannot be read\n"},
+      {{"--report", "PWX"}, &user_setup_program, 2, "", "vekuser: col-parm.PWX: cannot be read\n"},
+      {{"--report", "../x"},
+       &user_setup_program,
+       2,
+       "",
+       "vekuser: col-parm.../x: cannot be read\n"},
+      {{"--report"},
+       &installer_program,
+       2,
+       "",
+       "vekinstl: --report takes one AA\nTry 'vekinstl --help'.\n"},
+      {{"--check", ""},
+       &user_setup_program,
+       2,
+       "",
+       "vekuser: --check takes one UUU\nTry 'vekuser --help'.\n"},
       {{"--help"}, &installer_program, 0, "help text\n", ""},
+      {{"-h"}, &installer_program, 0, "help text\n", ""},
       {{"--version"},
        &user_setup_program,
        0,
        std::string("vekuser ") + VEK_SETUP_VERSION + "\n",
        ""},
+      {{"-V"}, &user_setup_program, 0, std::string("vekuser ") + VEK_SETUP_VERSION + "\n", ""},
       {{"--help", "x"},
        &installer_program,
        2,
        "",
        "vekinstl: --help takes no arguments\nTry 'vekinstl --help'.\n"},
+      {{"-V", "x"},
+       &installer_program,
+       2,
+       "",
+       "vekinstl: -V takes no arguments\nTry 'vekinstl --help'.\n"},
       {{"--colour"},
        &installer_program,
        2,
@@ -356,13 +385,44 @@ TEST_F(CheckTest, option_form_statuses_and_output) {
   }
 }
 
-TEST(CommandLine, only_a_first_argument_with_two_dashes_is_an_option) {
+TEST(CommandLine, only_a_first_argument_with_two_dashes_or_minus_h_or_minus_v_is_an_option) {
   EXPECT_TRUE(console::is_option_form({"--check", "AB"}));
   EXPECT_TRUE(console::is_option_form({"--"}));
+  EXPECT_TRUE(console::is_option_form({"-h"}));
+  EXPECT_TRUE(console::is_option_form({"-V", "AB"}));
   EXPECT_FALSE(console::is_option_form({}));
   EXPECT_FALSE(console::is_option_form({"/ABC", "--check"}));
-  EXPECT_FALSE(console::is_option_form({"-h"}));
+  EXPECT_FALSE(console::is_option_form({"/ABC", "-h"}));
+  EXPECT_FALSE(console::is_option_form({"-v"}));
+  EXPECT_FALSE(console::is_option_form({"-hV"}));
   EXPECT_FALSE(console::is_option_form({"/--", "AB"}));
+}
+
+// Output that cannot be written is an error, whatever the option wrote.
+TEST_F(CheckTest, an_option_whose_output_cannot_be_written_fails_with_a_message) {
+  ScratchFolder folder;
+  folder.write("KEYS/key.ab", key_file({{48, "8O"}}));
+  folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
+  const std::vector<std::string> option_lines[] = {
+      {"--help"}, {"-V"}, {"--check", "AB"}, {"--report", "AB"}, {"--report", "ABC"}};
+  for (const std::vector<std::string>& arguments : option_lines) {
+    const console::CommandLineProgram& program =
+        arguments.back() == "ABC" ? user_setup_program : installer_program;
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    char* err_bytes = nullptr;
+    std::size_t err_size = 0;
+    std::FILE* err = open_memstream(&err_bytes, &err_size);
+    const int status = console::run_option_form(arguments, program, full, err);
+    std::fclose(full);
+    std::fclose(err);
+    const std::string message(err_bytes, err_size);
+    std::free(err_bytes);
+    EXPECT_EQ(status, 2) << arguments[0];
+    EXPECT_EQ(message, std::string(program.name) +
+                           ": cannot write to standard output: No space left on device\n")
+        << arguments[0];
+  }
 }
 
 }  // namespace

@@ -119,9 +119,7 @@ TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_th
                         std::filesystem::copy_options::recursive);
   installer::load_key_file("DM");
   ASSERT_EQ(console::error_code, 0);
-  for (int line = 1; line <= installer::key_file_line_count; ++line) {
-    console::set_value(line, installer::key_file_state.lines[line]);
-  }
+  installer::take_key_file_values();
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "installer_report");
   EXPECT_EQ(printer.sent.substr(0, 51), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n");

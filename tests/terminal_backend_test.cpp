@@ -588,12 +588,20 @@ TEST(terminal_colors, scheme_follows_colours_and_pairs) {
   }
 }
 
+TEST(terminal_colors, no_color_asks_for_monochrome_when_set_and_not_empty) {
+  EXPECT_FALSE(no_color_requested(nullptr));
+  EXPECT_FALSE(no_color_requested(""));
+  EXPECT_TRUE(no_color_requested("1"));
+  EXPECT_TRUE(no_color_requested("0"));  // any value, even one that reads as "no"
+}
+
 TEST(terminal_colors, cell_styles) {
   struct Row {
     std::uint8_t attr;
     ColorScheme scheme;
     int color_pairs;
     CellStyle style;
+    std::uint8_t work_attr = 0x07;
   };
   const Row rows[] = {
       {0x07, ColorScheme::sixteen, 256, {8, false, false, false}},
@@ -611,14 +619,31 @@ TEST(terminal_colors, cell_styles) {
       {0x7F, ColorScheme::eight, 64, {1 + 8 * 7, false, false, true}},
       {0x7F, ColorScheme::eight, 65, {64, true, false, false}},
       {0xF7, ColorScheme::eight, 64, {1 + 8 * 7, false, false, true}},
+      // The colour schemes draw every attribute alike, whatever the work area's.
+      {0x1F, ColorScheme::sixteen, 256, {1 + 15 + 16, false, false, false}, 0x1F},
+      // Monochrome, beside the PC's own white on black: bright text is bold,
+      // black on white is the work area turned round.
       {0x07, ColorScheme::monochrome, 0, {0, false, false, false}},
       {0x0F, ColorScheme::monochrome, 0, {0, true, false, false}},
       {0x70, ColorScheme::monochrome, 0, {0, false, true, false}},
       {0x1F, ColorScheme::monochrome, 0, {0, true, true, false}},
       {0x00, ColorScheme::monochrome, 0, {0, false, false, true}},
+      // Beside the sample user's bright white on blue: the work area is plain,
+      // the yellow headings bold, the black on cyan title and the black on white
+      // status line reverse and bold (their text is not the work area's blue),
+      // the blue on bright white of a field being edited only reverse.
+      {0x1F, ColorScheme::monochrome, 0, {0, false, false, false}, 0x1F},
+      {0x1E, ColorScheme::monochrome, 0, {0, true, false, false}, 0x1F},
+      {0x30, ColorScheme::monochrome, 0, {0, true, true, false}, 0x1F},
+      {0x70, ColorScheme::monochrome, 0, {0, true, true, false}, 0x1F},
+      {0xF1, ColorScheme::monochrome, 0, {0, false, true, false}, 0x1F},
+      {0x07, ColorScheme::monochrome, 0, {0, true, true, false}, 0x1F},
+      // Blanks show their background: the work area's plain, another reversed.
+      {0x11, ColorScheme::monochrome, 0, {0, false, false, true}, 0x1F},
+      {0x44, ColorScheme::monochrome, 0, {0, false, true, true}, 0x1F},
   };
   for (const Row& row : rows) {
-    const CellStyle style = choose_cell_style(row.attr, row.scheme, row.color_pairs);
+    const CellStyle style = choose_cell_style(row.attr, row.scheme, row.color_pairs, row.work_attr);
     SCOPED_TRACE(static_cast<int>(row.attr));
     EXPECT_EQ(style.pair, row.style.pair);
     EXPECT_EQ(style.bold, row.style.bold);
@@ -639,8 +664,8 @@ TEST(terminal_colors, every_attribute_has_a_pair_the_terminal_offers) {
     std::map<int, int> combination_of_pair;
     for (int attr = 0; attr < 256; ++attr) {
       SCOPED_TRACE(attr);
-      const CellStyle style =
-          choose_cell_style(static_cast<std::uint8_t>(attr), limits.scheme, limits.color_pairs);
+      const CellStyle style = choose_cell_style(static_cast<std::uint8_t>(attr), limits.scheme,
+                                                limits.color_pairs, 0x07);
       EXPECT_GE(style.pair, 1);
       EXPECT_LT(style.pair, limits.color_pairs);
       if (style.blank) continue;
@@ -686,9 +711,27 @@ TEST(terminal_colors, default_pair_is_the_one_most_cells_use_and_changes_relucta
     const int pairs = row.scheme == ColorScheme::sixteen ? 256 : 64;
     CellPairs cell_pairs{};
     for (std::size_t i = 0; i < cell_pairs.size(); ++i) {
-      cell_pairs[i] = choose_cell_style(row.video.cells[i].attr, row.scheme, pairs).pair;
+      cell_pairs[i] = choose_cell_style(row.video.cells[i].attr, row.scheme, pairs, 0x07).pair;
     }
     EXPECT_EQ(choose_default_pair(cell_pairs, row.current), row.expected) << row.what;
+  }
+}
+
+TEST(terminal_colors, work_attribute_is_the_one_most_cells_have_and_changes_reluctantly) {
+  struct Row {
+    const char* what;
+    VideoMemory video;
+    std::uint8_t current;
+    std::uint8_t expected;
+  };
+  const Row rows[] = {
+      {"first frame", screen_of(0x1F, 0x70, 400), 0x07, 0x1F},
+      {"log-in to user colours", screen_of(0x1F, 0x0F, 100), 0x0F, 0x1F},
+      {"a large box keeps the work colours", screen_of(0x1F, 0x70, 1300), 0x1F, 0x1F},
+      {"a box covering most of the screen takes over", screen_of(0x1F, 0x70, 1500), 0x1F, 0x70},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(choose_work_attribute(row.video, row.current), row.expected) << row.what;
   }
 }
 

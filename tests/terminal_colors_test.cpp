@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -63,9 +64,22 @@ std::string describe(const Seen& seen) {
   return out.str();
 }
 
+// The attribute most cells of a screen have: its work area's.
+int work_attribute(const std::vector<std::vector<int>>& attributes) {
+  std::map<int, int> cells;
+  for (const auto& row : attributes) {
+    for (const int attr : row) ++cells[attr];
+  }
+  return std::max_element(cells.begin(), cells.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
 // What a cell of the attribute must look like. The text colour of a blank is
-// not seen, so it is not compared.
-Seen expected_look(int attr, ColorScheme scheme, bool blank) {
+// not seen, so it is not compared. On a monochrome terminal the work area is
+// plain; another background is reverse video, and text stands out in bold
+// unless it has the colour that plain or reverse video gives it there.
+Seen expected_look(int attr, ColorScheme scheme, bool blank, int work_attr) {
   const int foreground = attr & 15;
   const int background = attr >> 4;
   Seen seen;
@@ -81,8 +95,8 @@ Seen expected_look(int attr, ColorScheme scheme, bool blank) {
       seen.bold = (foreground & 8) != 0;
       break;
     case ColorScheme::monochrome:
-      seen.bold = (foreground & 8) != 0;
-      seen.reverse = background != 0;
+      seen.reverse = background != work_attr >> 4;
+      seen.bold = foreground != (seen.reverse ? work_attr >> 4 : work_attr & 15);
       break;
   }
   return seen;
@@ -97,7 +111,8 @@ int color_index(const VTermColor& color) {
 // A program in a pseudo-terminal of 80x25 and the emulator that reads it.
 class EmulatedTerminal {
  public:
-  EmulatedTerminal(const std::string& term, const std::string& office,
+  // no_color: the value of NO_COLOR, or nullptr to run without it.
+  EmulatedTerminal(const std::string& term, const char* no_color, const std::string& office,
                    const std::vector<std::string>& argv)
       : vterm_(vterm_new(25, 80)) {
     vterm_set_utf8(vterm_, 1);
@@ -112,6 +127,11 @@ class EmulatedTerminal {
       setenv("TERM", term.c_str(), 1);
       setenv("LANG", "C.UTF-8", 1);
       unsetenv("LC_ALL");
+      if (no_color != nullptr) {
+        setenv("NO_COLOR", no_color, 1);
+      } else {
+        unsetenv("NO_COLOR");
+      }
       std::vector<char*> args;
       args.reserve(argv.size() + 1);
       for (const std::string& word : argv) args.push_back(const_cast<char*>(word.c_str()));
@@ -149,6 +169,7 @@ class EmulatedTerminal {
   void expect_colors(const std::string& golden, ColorScheme scheme) {
     const auto attributes = golden_attributes(golden);
     ASSERT_EQ(attributes.size(), 25u) << golden;
+    const int work_attr = work_attribute(attributes);
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     std::vector<std::string> differences;
     do {
@@ -157,7 +178,8 @@ class EmulatedTerminal {
       for (int row = 0; row < 25; ++row) {
         for (int column = 0; column < 80; ++column) {
           const Seen seen = look_at(row, column);
-          const Seen expected = expected_look(attributes[row][column], scheme, seen.blank);
+          const Seen expected =
+              expected_look(attributes[row][column], scheme, seen.blank, work_attr);
           if (!same_look(seen, expected) && differences.size() < 10) {
             differences.push_back("row " + std::to_string(row + 1) + " column " +
                                   std::to_string(column + 1) + ": " + describe(seen) +
@@ -218,8 +240,17 @@ class EmulatedTerminal {
   int master_ = -1;
 };
 
+// A terminal type, the NO_COLOR setting (nullptr for none) and the colour
+// scheme the programs must draw in there.
+struct TerminalCase {
+  const char* name;
+  const char* term;
+  const char* no_color;
+  ColorScheme scheme;
+};
+
 // A scratch copy of the sample office, removed with the fixture.
-class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
+class TerminalColorsTest : public ::testing::TestWithParam<TerminalCase> {
  protected:
   void SetUp() override {
     office = std::filesystem::temp_directory_path() /
@@ -229,12 +260,7 @@ class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
   }
   void TearDown() override { std::filesystem::remove_all(office); }
 
-  ColorScheme scheme() const {
-    const std::string term = GetParam();
-    return term == "xterm-256color" ? ColorScheme::sixteen
-           : term == "xterm"        ? ColorScheme::eight
-                                    : ColorScheme::monochrome;
-  }
+  ColorScheme scheme() const { return GetParam().scheme; }
 
   std::filesystem::path office;
   static inline int counter = 0;
@@ -243,7 +269,8 @@ class TerminalColorsTest : public ::testing::TestWithParam<const char*> {
 const std::string pgdn = "\x1b[6~";
 
 TEST_P(TerminalColorsTest, installer_log_in_then_every_screen_in_the_users_colours) {
-  EmulatedTerminal terminal(GetParam(), office, {VEKINSTL_BINARY, "DEM", "DM"});
+  EmulatedTerminal terminal(GetParam().term, GetParam().no_color, office,
+                            {VEKINSTL_BINARY, "DEM", "DM"});
   terminal.expect_colors("installer_log_in", scheme());
   // Each key after the screen it answers: a field drops a key typed ahead of it.
   terminal.type("DEM");
@@ -266,7 +293,8 @@ TEST_P(TerminalColorsTest, installer_log_in_then_every_screen_in_the_users_colou
 }
 
 TEST_P(TerminalColorsTest, user_setup_recoloured_when_a_user_is_chosen) {
-  EmulatedTerminal terminal(GetParam(), office, {VEKUSER_BINARY, "/x", "y"});
+  EmulatedTerminal terminal(GetParam().term, GetParam().no_color, office,
+                            {VEKUSER_BINARY, "/x", "y"});
   terminal.expect_colors("user_screen_1", scheme());
   terminal.type("DEM");
   terminal.wait_for_text("Demonstration User");
@@ -275,15 +303,17 @@ TEST_P(TerminalColorsTest, user_setup_recoloured_when_a_user_is_chosen) {
   terminal.expect_colors("user_screen_2_read", scheme());
 }
 
-// Sixteen colours, the eight-colour fallback and monochrome.
-INSTANTIATE_TEST_SUITE_P(terminals, TerminalColorsTest,
-                         ::testing::Values("xterm-256color", "xterm", "vt220"),
-                         [](const auto& terminal) {
-                           std::string name = terminal.param;
-                           for (char& c : name) {
-                             if (c == '-') c = '_';
-                           }
-                           return name;
-                         });
+// Sixteen colours, the eight-colour fallback and monochrome; NO_COLOR set and
+// not empty draws a colour terminal as a monochrome one, empty it does not.
+const TerminalCase terminal_cases[] = {
+    {"xterm_256color", "xterm-256color", nullptr, ColorScheme::sixteen},
+    {"xterm", "xterm", nullptr, ColorScheme::eight},
+    {"vt220", "vt220", nullptr, ColorScheme::monochrome},
+    {"xterm_256color_no_color", "xterm-256color", "1", ColorScheme::monochrome},
+    {"xterm_no_color_empty", "xterm", "", ColorScheme::eight},
+};
+
+INSTANTIATE_TEST_SUITE_P(terminals, TerminalColorsTest, ::testing::ValuesIn(terminal_cases),
+                         [](const auto& terminal) { return std::string(terminal.param.name); });
 
 }  // namespace

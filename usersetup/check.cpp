@@ -1,13 +1,27 @@
-// The user file's check: its description and the user setup's two screens.
+// The user file's check and report: its description and the user setup's
+// two screens.
 #include "usersetup/check.h"
 
+#include <string>
+
+#include "console/messages.h"
 #include "console/user_file_description.h"
 #include "usersetup/screens.h"
+#include "usersetup/user_file.h"
+#include "usersetup/user_setup.h"
 
 namespace usersetup {
 
 console::FileCheck check_user_file(std::string_view user_code) {
   return console::check_data_file(console::user_file_description, user_screen_builders, user_code);
+}
+
+console::LoadedFile load_user_file_for_report(std::string_view user_code) {
+  reset_user_setup();
+  user_setup_state.user_code = std::string(user_code);
+  load_user_file();
+  return {console::data_file_name(console::user_file_description, user_code),
+          console::error_code == 0};
 }
 
 }  // namespace usersetup

@@ -11,23 +11,27 @@ namespace {
 constexpr std::string_view help_text =
     R"(Usage: vekuser /UUU AA
        vekuser --check UUU
+       vekuser --report UUU
        vekuser --help | --version
 
 Creates and edits the user files col-parm.UUU of the office in the current
 folder through two screens; the user is chosen by typing the initials on
 the first. Both arguments are needed and neither is used.
 
-  --check UUU  check col-parm.UUU as the user setup reads it: one line for
-               each finding, with its line number; exit status 0 clean,
-               1 findings, 2 the file cannot be read; writes nothing
-  --help       show this text
-  --version    show the version
+  --check UUU    check col-parm.UUU as the user setup reads it: one line for
+                 each finding, with its line number; exit status 0 clean,
+                 1 findings, 2 the file cannot be read; writes nothing
+  --report UUU   write the setup details of col-parm.UUU to standard output,
+                 as the printer gets them, the password as asterisks; exit
+                 status 0, or 2 when the file cannot be read; writes no file
+  -h, --help     show this text
+  -V, --version  show the version
 
 VEK_PRINTER names the printer the details report goes to; see vekuser(1).
 )";
 
-constexpr console::CommandLineProgram program = {"vekuser", help_text, "UUU",
-                                                 usersetup::check_user_file};
+constexpr console::CommandLineProgram program = {
+    "vekuser", help_text, "UUU", usersetup::check_user_file, usersetup::load_user_file_for_report};
 
 }  // namespace
 

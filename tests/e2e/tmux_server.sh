@@ -14,13 +14,14 @@ tmux_new_server() {  # folder
   echo "tmux -S $1/tmux-$(date +%s%N).socket -f /dev/null"
 }
 
-# The command runs in FOLDER as an xterm-256color terminal; when it ends the
-# pane shows "[exit STATUS]" and stays open to be read.
+# The command runs in FOLDER as an xterm-256color terminal, in colour even
+# where the caller has NO_COLOR set; when it ends the pane shows
+# "[exit STATUS]" and stays open to be read.
 tmux_start_server() {  # tmux command of the server, columns, rows, folder, command line...
   tmux_server=$1 tmux_columns=$2 tmux_rows=$3 tmux_folder=$4
   shift 4
   $tmux_server new-session -d -x "$tmux_columns" -y "$tmux_rows" \
-    "cd '$tmux_folder' && export TERM=xterm-256color && $*; echo \"[exit \$?]\"; sleep 600"
+    "cd '$tmux_folder' && export TERM=xterm-256color && unset NO_COLOR && $*; echo \"[exit \$?]\"; sleep 600"
 }
 
 tmux_stop_server() {  # the tmux command of the server, as tmux_new_server gave it

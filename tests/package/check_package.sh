@@ -20,6 +20,11 @@ cd "$source_dir"
 make package
 deb=$(ls build/package/"$package"_*.deb)
 
+# Debian's checks of a package, also the pedantic ones; the package's
+# overrides say why each tag they let pass does not apply.
+lintian --display-info --pedantic --fail-on error,warning "$deb" ||
+  { echo "FAIL: lintian finds errors or warnings in $deb" >&2; exit 1; }
+
 # An earlier run's package of the same version would hide this build.
 remove_package
 trap 'remove_package' EXIT
@@ -35,6 +40,18 @@ fail() {
 [ "$(readlink /usr/bin/VEKUSER)" = vekuser ] || fail "VEKUSER does not link to vekuser"
 for page in vekinstl vekuser; do
   gzip -t "/usr/share/man/man1/$page.1.gz" 2>/dev/null || fail "the manual page of $page is not installed compressed"
+  dos_page=/usr/share/man/man1/$(echo "$page" | tr a-z A-Z).1.gz
+  [ "$(readlink "$dos_page")" = "$page.1.gz" ] || fail "$dos_page does not link to $page.1.gz"
+done
+# man finds the pages under the DOS names, and their header names the volume
+# as on Linux, without the "BSD" of groff's default (man comes with lintian).
+for name in VEKINSTL VEKUSER; do
+  header=$(MANWIDTH=80 man -P cat "$name" 2>/dev/null | head -n 1)
+  case $header in
+    *BSD*) fail "man $name: the header names BSD: $header" ;;
+    "$name(1)"*"General Commands Manual"*) ;;
+    *) fail "man $name: no page, or an unexpected header: $header" ;;
+  esac
 done
 sample=/usr/share/doc/$package/sample-office
 vekinstl --check DM >/dev/null 2>&1 && fail "--check found a key file in the current folder"
