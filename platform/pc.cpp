@@ -150,7 +150,11 @@ bool fetch_key(std::optional<std::chrono::milliseconds> timeout, bool paste_want
       pc.keys.push_back(input.key);
       return true;
     case Input::Kind::paste:
-      if (!paste_wanted) return false;
+      // Dropped whole where no field takes it, with a bell as for a wrong key.
+      if (!paste_wanted) {
+        pc.backend->ring_bell();
+        return false;
+      }
       pc.paste = std::move(input.text);
       return true;
     case Input::Kind::timeout:
