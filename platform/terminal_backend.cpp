@@ -817,7 +817,8 @@ void write_reset_without_waiting_long() {
   }
   if (rest.empty() || fork() != 0) return;
   // The child: a blocking write, which ends when the terminal takes the bytes
-  // or goes away.
+  // or goes away. It keeps nothing of the program's open but the terminal.
+  closefrom(STDERR_FILENO + 1);
   write_all(STDOUT_FILENO, rest);
   _exit(0);
 }
