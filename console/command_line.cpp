@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/program_runner.h"
+#include "platform/runner/program_runner.h"
 
 namespace console {
 

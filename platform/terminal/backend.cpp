@@ -1,6 +1,6 @@
 // The terminal backend: ncursesw output, raw input through the key decoder,
 // signals through a self-pipe, and the terminal always handed back.
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 // The curses macros (erase, move, timeout ...) would capture member names here.
@@ -28,8 +28,8 @@
 
 #include "platform/cp437.h"
 #include "platform/crash_cleanup.h"
-#include "platform/key_decoder.h"
-#include "platform/terminfo.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminfo.h"
 #include "platform/write_all.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // Start-up and shut-down around a program's body.
-#include "platform/program_runner.h"
+#include "platform/runner/program_runner.h"
 
 #include <csignal>
 #include <cstdio>
@@ -10,12 +10,12 @@
 
 #include "platform/cp437.h"
 #include "platform/crash_cleanup.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/output_backend.h"
 #include "platform/pc.h"
-#include "platform/printer.h"
-#include "platform/printer_ports.h"
-#include "platform/terminal_backend.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printer_ports.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 

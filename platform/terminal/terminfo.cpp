@@ -1,6 +1,6 @@
 // Apart from the backend: <term.h> defines its capability names (key_f1 and
 // the like) as macros, which would replace the PC key names there.
-#include "platform/terminfo.h"
+#include "platform/terminal/terminfo.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1

@@ -1,5 +1,5 @@
 // DOS-style data files on Linux.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
