@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/runner/program_runner.h"
 
 namespace console {
 
@@ -69,9 +68,9 @@ bool needs_terminal(const std::vector<std::string>& arguments) {
 }
 
 int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
-                     const std::function<int()>& interactive) {
+                     ProgramRunner run_program, const std::function<int()>& interactive) {
   if (is_option_form(arguments)) return run_option_form(arguments, program, stdout, stderr);
-  return platform::run_program(program.name, needs_terminal(arguments), interactive);
+  return run_program(program.name, needs_terminal(arguments), interactive);
 }
 
 }  // namespace console
