@@ -7,8 +7,8 @@
 
 #include "console/report.h"
 #include "platform/cp437.h"
-#include "platform/printer_ports.h"
-#include "platform/program_runner.h"
+#include "platform/printer/printer_ports.h"
+#include "platform/runner/without_terminal.h"
 
 namespace console {
 
@@ -105,9 +105,9 @@ bool needs_terminal(const std::vector<std::string>& arguments) {
 }
 
 int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
-                     const std::function<int()>& interactive) {
+                     ProgramRunner run_program, const std::function<int()>& interactive) {
   if (is_option_form(arguments)) return run_option_form(arguments, program, stdout, stderr);
-  return platform::run_program(program.name, needs_terminal(arguments), interactive);
+  return run_program(program.name, needs_terminal(arguments), interactive);
 }
 
 }  // namespace console

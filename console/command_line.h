@@ -49,10 +49,15 @@ int run_option_form(const std::vector<std::string>& arguments, const CommandLine
 // arguments), which needs no terminal.
 bool needs_terminal(const std::vector<std::string>& arguments);
 
+// What runs the interactive body: platform::run_program, which opens the
+// terminal. The programs hand it over, so that the console links no terminal.
+using ProgramRunner = int (*)(std::string_view program_name, bool needs_terminal,
+                              const std::function<int()>& body);
+
 // The whole program: the option form on standard output and standard error,
-// or else the interactive body, run on the terminal when it needs one.
-// Returns the exit status.
+// or else the interactive body, run by run_program on the terminal when it
+// needs one. Returns the exit status.
 int run_command_line(const std::vector<std::string>& arguments, const CommandLineProgram& program,
-                     const std::function<int()>& interactive);
+                     ProgramRunner run_program, const std::function<int()>& interactive);
 
 }  // namespace console

@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "console/text.h"
 #include "platform/pc.h"
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 
 namespace console {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 
 namespace fuzz_support {

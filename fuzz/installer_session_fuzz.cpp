@@ -16,7 +16,7 @@
 #include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 
 namespace {

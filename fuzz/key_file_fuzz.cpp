@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 #include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"

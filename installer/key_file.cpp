@@ -7,7 +7,7 @@
 #include "console/text.h"
 #include "installer/default_key_file.h"
 #include "installer/installer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 
 namespace installer {

@@ -9,7 +9,7 @@
 #include "console/messages.h"
 #include "installer/default_key_file.h"
 #include "installer/line_map.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace installer {
 

@@ -5,6 +5,7 @@
 #include "console/command_line.h"
 #include "installer/check.h"
 #include "installer/installer.h"
+#include "platform/runner/program_runner.h"
 
 namespace {
 
@@ -37,6 +38,6 @@ constexpr console::CommandLineProgram program = {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return console::run_command_line(arguments, program,
+  return console::run_command_line(arguments, program, platform::run_program,
                                    [&arguments] { return installer::run_installer(arguments); });
 }

@@ -9,7 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/cp437.h"
-#include "platform/program_runner.h"
+#include "platform/runner/without_terminal.h"
 #include "platform/system_clock.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 // The data-file layer: what it refuses to read, how saves of one file by
 // several programs take turns, and which saves are atomic and which in place.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <grp.h>

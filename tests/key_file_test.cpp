@@ -14,7 +14,7 @@
 #include "console/messages.h"
 #include "installer/installer.h"
 #include "installer/line_map.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The printer's stand-ins: which one each VEK_PRINTER form chooses, and what
 // a device, a file and a spooler command answer and receive.
-#include "platform/printer_ports.h"
+#include "platform/printer/printer_ports.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/headless_backend.h"

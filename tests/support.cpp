@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "console/console.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace test_support {
 

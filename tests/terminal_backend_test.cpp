@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "platform/cp437.h"
-#include "platform/key_decoder.h"
 #include "platform/keys.h"
-#include "platform/terminal_backend.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 namespace {

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_backend.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/pc.h"
 #include "tests/golden_screen.h"
 #include "tests/support.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "installer/installer.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless_backend.h"
 #include "platform/pc.h"
 #include "tools/screen_svg.h"

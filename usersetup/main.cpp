@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "console/command_line.h"
+#include "platform/runner/program_runner.h"
 #include "usersetup/check.h"
 #include "usersetup/user_setup.h"
 
@@ -37,6 +38,6 @@ constexpr console::CommandLineProgram program = {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  return console::run_command_line(arguments, program,
+  return console::run_command_line(arguments, program, platform::run_program,
                                    [&arguments] { return usersetup::run_user_setup(arguments); });
 }

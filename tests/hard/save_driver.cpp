@@ -49,7 +49,7 @@
 #include "console/user_file_description.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/headless_backend.h"
 #include "platform/pc.h"
 #include "usersetup/user_setup.h"

@@ -9,7 +9,7 @@
 // combination that service does not report (Ctrl-Up, Alt-Left, Alt-comma, F11)
 // is dropped, as that service drops it. Line feed is Ctrl-J, not Enter: a
 // terminal in raw mode sends CR for Enter.
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The printer's stand-ins: a device written without blocking, a file
 // appended to, a spooler command handed each whole job.
-#include "platform/printer_ports.h"
+#include "platform/printer/printer_ports.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>

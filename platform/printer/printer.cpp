@@ -1,5 +1,5 @@
 // The printer BIOS services over the port the program runner chose.
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 
 #include "platform/pc.h"
 

@@ -1,23 +1,22 @@
 // Start-up and shut-down around a program's body.
-#include "platform/program_runner.h"
+#include "platform/runner/program_runner.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/cp437.h"
 #include "platform/crash_cleanup.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/output_backend.h"
 #include "platform/pc.h"
-#include "platform/printer.h"
-#include "platform/printer_ports.h"
-#include "platform/terminal_backend.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/printer_ports.h"
+#include "platform/runner/without_terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace platform {
 
@@ -57,38 +56,7 @@ std::unique_ptr<PrinterPort> open_chosen_printer() {
                      search_path ? search_path : "", "/dev/lp0"));
 }
 
-int run_body(Backend& backend, PrinterPort* printer, const std::function<int()>& body) {
-  reset_pc(&backend);
-  pc.printer = printer;
-  int status = 1;
-  try {
-    status = body();
-    // The last screen, cleared by the exit path, is what a terminal without an
-    // alternate screen keeps once it is handed back.
-    backend.present(pc.video);
-  } catch (const ProgramExit& exit) {
-    status = exit.status;
-  }
-  reset_pc(nullptr);
-  return status;
-}
-
 }  // namespace
-
-int run_without_terminal(PrinterPort& printer, const std::function<int()>& body) {
-  OutputBackend output;
-  return run_body(output, &printer, body);
-}
-
-bool write_and_flush(std::FILE* out, std::string_view text) {
-  return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
-}
-
-void report_output_failure(std::string_view program_name, int error, std::FILE* err) {
-  const std::string message = std::string(program_name) +
-                              ": cannot write to standard output: " + std::strerror(error) + "\n";
-  std::fwrite(message.data(), 1, message.size(), err);
-}
 
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {

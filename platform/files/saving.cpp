@@ -1,5 +1,6 @@
-// DOS-style data files on Linux.
-#include "platform/files.h"
+// Saving a data file: atomic replacement, or writing in place, with the lock
+// that makes saves take turns and the system calls that tests replace.
+#include "platform/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,16 +11,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "platform/cp437.h"
 #include "platform/descriptor.h"
+#include "platform/files/reading.h"
 #include "platform/pc.h"
 #include "platform/write_all.h"
 
@@ -48,40 +46,6 @@ int system_rename(const char* from, const char* to) {
 
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
                                  system_close, system_rename, system_fsync};
-
-bool equal_without_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return upper_case_letter(x) == upper_case_letter(y);
-         });
-}
-
-bool exists_no_follow(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-// The name of an entry of folder that equals part but for letter case; the
-// first in byte order when several do, so the choice never depends on the
-// order in which the folder lists them.
-std::optional<std::string> find_other_case(const std::string& folder, const std::string& part) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> matches;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (equal_without_case(entry->d_name, part)) matches.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
-}
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
 FilesState files_state{system_calls};
@@ -89,86 +53,16 @@ FilesState files_state{system_calls};
 void reset_files() {
   files_state = FilesState{system_calls};
 }
-
-std::string dos_path(std::string_view dos_name) {
-  std::string name(dos_name);
-  std::replace(name.begin(), name.end(), '\\', '/');
-  std::string resolved;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string part = name.substr(start, end - start);
-    std::string candidate = resolved + part;
-    if (!part.empty() && part != "." && part != ".." && !exists_no_follow(candidate)) {
-      if (auto other = find_other_case(resolved, part)) candidate = resolved + *other;
-    }
-    resolved = candidate;
-    if (end == name.size()) break;
-    resolved += '/';
-    start = end + 1;
-  }
-  return resolved;
-}
-
-bool is_plain_name_part(std::string_view part) {
-  if (part.empty() || part == "." || part == "..") return false;
-  return std::none_of(part.begin(), part.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || byte < 32 || byte == 127;
-  });
-}
-
-bool names_a_file(std::string_view code) {
-  return code.empty() || is_plain_name_part(code);
-}
-
-bool path_exists(const std::string& path) {
-  return ::access(path.c_str(), F_OK) == 0;
-}
-
 namespace {
-
-constexpr int link_hops_limit = 40;  // as the kernel's own limit for a path
 constexpr auto lock_retry_step = std::chrono::milliseconds{10};
 
 std::string base_of(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::string beside(const std::string& path, const std::string& name) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
-
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-FileVersion version_of(const struct stat& info) {
-  return FileVersion{true,
-                     static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
-}
-
-// The path a save writes: the file itself, or the file a chain of symbolic
-// links ends at (which need not exist yet); nothing for a loop.
-std::optional<std::string> follow_links(std::string path) {
-  for (int hop = 0; hop < link_hops_limit; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    path = target.front() == '/' ? target : beside(path, target);
-  }
-  return std::nullopt;
-}
-
 // Takes the lock without waiting for ever on another program that holds it.
 // A file system without locks saves unlocked, as before locks existed. The
 // operator's keys and the signals are heard meanwhile: a key typed during
@@ -384,56 +278,6 @@ LockAttempt lock_existing_file(const std::string& path) {
     }
   }
 }
-
-}  // namespace
-
-bool stays_in_current_folder(const std::string& path) {
-  const std::optional<std::string> target = follow_links(path);
-  if (!target) return false;
-  std::unique_ptr<char, decltype(&std::free)> here(::realpath(".", nullptr), &std::free);
-  // The file itself where it exists (its name may be ".."), else its folder.
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(target->c_str(), nullptr),
-                                                   &std::free);
-  if (!real) real.reset(::realpath(folder_of(*target).c_str(), nullptr));
-  if (!here || !real) return false;
-  const std::string_view folder(here.get());
-  const std::string_view file(real.get());
-  if (folder == "/") return true;
-  return file == folder || (file.size() > folder.size() &&
-                            file.substr(0, folder.size()) == folder && file[folder.size()] == '/');
-}
-
-FileVersion file_version(const std::string& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0) return {};
-  return version_of(info);
-}
-
-std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {
-  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
-  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) return std::nullopt;
-  std::string contents;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (got == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(got));
-    if (contents.size() > data_file_size_limit) return std::nullopt;  // it grew meanwhile
-  }
-  if (version != nullptr) *version = version_of(info);
-  return contents;
-}
-
-namespace {
-
 ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
                       const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);

@@ -1,23 +1,24 @@
-// Runs a program's body on the real terminal, or without one when the run
-// only writes to standard output, and turns every way out into an exit status.
+// Running a program's body on a backend given to it, and the runs that need
+// no terminal (the options that only write to standard output); none of this
+// opens the terminal, so the libraries and the tests can use it.
 #pragma once
 
 #include <cstdio>
 #include <functional>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "platform/backend.h"
+#include "platform/printer/printer.h"
 
 namespace platform {
 
 // The status of a run whose standard output could not be written.
 inline constexpr int exit_output_failed = 2;
 
-// The body returns the exit status; a ProgramExit thrown from a wait (lost
-// terminal, termination signal) gives its own. The terminal is handed back as
-// it was before any text for standard output is written.
-int run_program(std::string_view program_name, bool needs_terminal,
-                const std::function<int()>& body);
+// Runs the body on the backend with the printer: the exit status it returns,
+// or that of a ProgramExit thrown from a wait (lost terminal, termination
+// signal).
+int run_body(Backend& backend, PrinterPort* printer, const std::function<int()>& body);
 
 // Runs a body that needs no terminal and prints to the given printer: no
 // screen is shown, no key is typed, the clock is the system's. Returns the

@@ -1,0 +1,104 @@
+// Reading a data file whole, and the path safety that keeps reads and saves
+// in the office folder.
+#include "platform/files/reading.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/descriptor.h"
+#include "platform/files/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int link_hops_limit = 40;  // as the kernel's own limit for a path
+
+}  // namespace
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+std::string beside(const std::string& path, const std::string& name) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+FileVersion version_of(const struct stat& info) {
+  return FileVersion{true,
+                     static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// The path a save writes: the file itself, or the file a chain of symbolic
+// links ends at (which need not exist yet); nothing for a loop.
+std::optional<std::string> follow_links(std::string path) {
+  for (int hop = 0; hop < link_hops_limit; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string target(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    path = target.front() == '/' ? target : beside(path, target);
+  }
+  return std::nullopt;
+}
+bool stays_in_current_folder(const std::string& path) {
+  const std::optional<std::string> target = follow_links(path);
+  if (!target) return false;
+  std::unique_ptr<char, decltype(&std::free)> here(::realpath(".", nullptr), &std::free);
+  // The file itself where it exists (its name may be ".."), else its folder.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(target->c_str(), nullptr),
+                                                   &std::free);
+  if (!real) real.reset(::realpath(folder_of(*target).c_str(), nullptr));
+  if (!here || !real) return false;
+  const std::string_view folder(here.get());
+  const std::string_view file(real.get());
+  if (folder == "/") return true;
+  return file == folder || (file.size() > folder.size() &&
+                            file.substr(0, folder.size()) == folder && file[folder.size()] == '/');
+}
+
+FileVersion file_version(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return {};
+  return version_of(info);
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
+  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.valid()) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) return std::nullopt;
+  std::string contents;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(got));
+    if (contents.size() > data_file_size_limit) return std::nullopt;  // it grew meanwhile
+  }
+  if (version != nullptr) *version = version_of(info);
+  return contents;
+}
+}  // namespace platform

@@ -1,0 +1,20 @@
+// What reading a data file and saving it share: paths beside a file, links
+// followed, and a file's version from its status.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/files/files.h"
+
+namespace platform {
+
+// The folder a path names a file in ("." for none), and a name beside the file.
+std::string folder_of(const std::string& path);
+std::string beside(const std::string& path, const std::string& name);
+FileVersion version_of(const struct stat& info);
+std::optional<std::string> follow_links(std::string path);
+
+}  // namespace platform
