@@ -1,4 +1,4 @@
-// The printed details report: every screen's labels and values, byte by byte
+// The printed details report: every screen's labels and values, sent
 // to the first parallel printer.
 #pragma once
 

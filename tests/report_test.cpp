@@ -31,22 +31,26 @@ using test_support::HeadlessTest;
 constexpr std::uint8_t ready = platform::printer_ready;
 constexpr std::uint8_t refused = platform::printer_selected | platform::printer_io_error;
 
-// Answers each status and send with the next scripted byte, then with ready;
-// keeps every byte it was sent, taken or not.
+// Answers each status and each byte sent with the next scripted byte, then
+// with ready; keeps every byte it was sent, taken or not.
 class ScriptedPrinter final : public platform::PrinterPort {
  public:
   void begin_job() override { ++jobs_begun; }
   std::uint8_t status() override { return next(answers); }
-  std::uint8_t send(std::uint8_t byte) override {
-    sent += static_cast<char>(byte);
-    return sent.size() == refused_send ? refused : next(answers);
+  platform::PrinterSent send(std::string_view bytes) override {
+    for (std::size_t taken = 0; taken < bytes.size(); ++taken) {
+      sent += bytes[taken];
+      const std::uint8_t answer = sent.size() == refused_send ? refused : next(answers);
+      if (!platform::byte_taken(answer)) return {taken, answer};
+    }
+    return {bytes.size(), ready};
   }
   std::uint8_t end_job() override {
     ++jobs_ended;
     return next(end_answers);
   }
 
-  std::deque<std::uint8_t> answers;      // to status and send calls, in call order
+  std::deque<std::uint8_t> answers;      // to status calls and bytes sent, in turn
   std::deque<std::uint8_t> end_answers;  // to end_job calls
   std::size_t refused_send = 0;          // the send, counted from 1, refused once
   std::string sent;
