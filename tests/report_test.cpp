@@ -38,6 +38,7 @@ class ScriptedPrinter final : public platform::PrinterPort {
   void begin_job() override { ++jobs_begun; }
   std::uint8_t status() override { return next(answers); }
   platform::PrinterSent send(std::string_view bytes) override {
+    ++sends;
     for (std::size_t taken = 0; taken < bytes.size(); ++taken) {
       sent += bytes[taken];
       const std::uint8_t answer = sent.size() == refused_send ? refused : next(answers);
@@ -54,6 +55,7 @@ class ScriptedPrinter final : public platform::PrinterPort {
   std::deque<std::uint8_t> end_answers;  // to end_job calls
   std::size_t refused_send = 0;          // the send, counted from 1, refused once
   std::string sent;
+  int sends = 0;
   int jobs_begun = 0;
   int jobs_ended = 0;
 
@@ -129,6 +131,9 @@ TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_th
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "installer_report");
   EXPECT_EQ(printer.sent.substr(0, 51), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n");
+  // The header, a block per screen and the trailer: a system call or two
+  // each, where a call per byte made thousands.
+  EXPECT_EQ(printer.sends, 10);
 }
 
 TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the_golden_one) {
