@@ -557,6 +557,7 @@ void print_floors(const std::vector<Program>& programs, const Results& results) 
       "\nbytes / floor (UTF-8 bytes of the glyphs that changed, blanks left out), medians\n");
   // One line per figure, then the keys' sum; the session is a sum of its own.
   std::vector<std::vector<std::string>> lines;
+  lines.reserve(floor_figures.size() + 2);
   for (const std::string& figure : floor_figures) lines.push_back({figure});
   lines.push_back(floor_figures);
   lines.push_back({session_figure});

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/headless_backend.h"
@@ -234,7 +235,7 @@ TEST(SpoolerPrinter, a_job_that_ends_ends_the_command_s_background_children) {
 class OnceStarted final : public platform::Backend {
  public:
   OnceStarted(const ScratchFolder& folder, platform::Input input)
-      : folder_(folder), input_(input) {}
+      : folder_(folder), input_(std::move(input)) {}
   void present(const platform::VideoMemory&) override {}
   platform::Input next_key(std::optional<std::chrono::milliseconds>) override {
     return platform::Input::closed(3);

@@ -70,7 +70,7 @@ const LineCase line_cases[] = {
      "c\r\n",
      {{"abc", 10}, {"", -1}}},
     {"dropped_bytes_not_counted_to_the_limit", "\r\x1a\r" + x100 + "\n", {{x79, 10}}},
-    {"nul_after_a_carriage_return", std::string("\r\0ab\nc", 7), {{"", 10}, {"c", -1}}},
+    {"nul_after_a_carriage_return", std::string("\r\0ab\nc", 6), {{"", 10}, {"c", -1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(text, ReadTextLine, testing::ValuesIn(line_cases),

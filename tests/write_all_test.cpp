@@ -70,22 +70,22 @@ TEST(WriteAll, a_blocking_write_goes_on_after_partial_writes_and_signals_only) {
 class NonBlockingPipe : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::pipe2(ends_, O_NONBLOCK | O_CLOEXEC), 0);
-    capacity_ = static_cast<std::size_t>(::fcntl(ends_[1], F_GETPIPE_SZ));
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    capacity = static_cast<std::size_t>(::fcntl(ends[1], F_GETPIPE_SZ));
   }
   void TearDown() override {
-    ::close(ends_[0]);
-    ::close(ends_[1]);
+    ::close(ends[0]);
+    ::close(ends[1]);
   }
 
-  int ends_[2] = {-1, -1};
-  std::size_t capacity_ = 0;
+  int ends[2] = {-1, -1};
+  std::size_t capacity = 0;
 };
 
 TEST_F(NonBlockingPipe, a_pipe_nobody_reads_fails_at_the_deadline) {
-  const std::string job(capacity_ * 2, 'x');
+  const std::string job(capacity * 2, 'x');
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(platform::write_all(ends_[1], job, ::write, start + 200ms));
+  EXPECT_FALSE(platform::write_all(ends[1], job, ::write, start + 200ms));
   const auto waited = std::chrono::steady_clock::now() - start;
   // It waited for room rather than giving up at the first full write; the
   // wait is counted in whole milliseconds, so it may end a little early.
@@ -94,12 +94,12 @@ TEST_F(NonBlockingPipe, a_pipe_nobody_reads_fails_at_the_deadline) {
 }
 
 TEST_F(NonBlockingPipe, a_pipe_that_is_read_takes_the_whole_job) {
-  const std::string job(capacity_ * 4, 'y');
+  const std::string job(capacity * 4, 'y');
   std::string received;
   std::thread reader([&] {
     char buffer[4096];
     while (received.size() < job.size()) {
-      const ssize_t count = ::read(ends_[0], buffer, sizeof buffer);
+      const ssize_t count = ::read(ends[0], buffer, sizeof buffer);
       if (count > 0) {
         received.append(buffer, static_cast<std::size_t>(count));
       } else {
@@ -107,7 +107,7 @@ TEST_F(NonBlockingPipe, a_pipe_that_is_read_takes_the_whole_job) {
       }
     }
   });
-  EXPECT_TRUE(platform::write_all(ends_[1], job, ::write, std::chrono::steady_clock::now() + 10s));
+  EXPECT_TRUE(platform::write_all(ends[1], job, ::write, std::chrono::steady_clock::now() + 10s));
   reader.join();
   EXPECT_EQ(received, job);
 }
