@@ -262,39 +262,29 @@ Reply send_keys(Child& child, const std::string& keys) {
   return reply;
 }
 
-// Waits for the child to end by itself, reading its terminal meanwhile;
-// false when it had to be killed.
-bool wait_for_exit(Child& child) {
-  const auto give_up = Clock::now() + std::chrono::seconds(10);
+// Waits for the child to end, reading its terminal meanwhile, and kills it
+// once patience runs out: true when it ended by itself with status 0.
+bool reap_child(Child& child, std::chrono::seconds patience) {
+  const auto give_up = Clock::now() + patience;
   int status = 0;
+  bool killed = false;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     drain(child);
     if (Clock::now() > give_up) {
       kill(child.pid, SIGKILL);
       waitpid(child.pid, &status, 0);
-      close(child.terminal);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  close(child.terminal);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-void stop_child(Child& child) {
-  kill(child.pid, SIGTERM);
-  const auto give_up = Clock::now() + std::chrono::seconds(2);
-  int status = 0;
-  while (waitpid(child.pid, &status, WNOHANG) == 0) {
-    drain(child);
-    if (Clock::now() > give_up) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
+      killed = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   close(child.terminal);
+  return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop_child(Child& child) {
+  kill(child.pid, SIGTERM);
+  reap_child(child, std::chrono::seconds(2));
 }
 
 // A number from a "Name:   value kB" line of a /proc file, in kB.
@@ -397,7 +387,7 @@ std::optional<double> traced_calls(const Program& program, const std::string& of
   for (const std::string& key : program.ready) send_keys(one.front(), key);
   for (const std::string key : {"\x1b", "N", print_answer.c_str(), "Y"})
     send_keys(one.front(), key);
-  if (!wait_for_exit(one.front())) return std::nullopt;
+  if (!reap_child(one.front(), std::chrono::seconds(10))) return std::nullopt;
   // The total line: "100.00 seconds usecs/call calls [errors] total".
   std::ifstream in(summary);
   std::string line;
