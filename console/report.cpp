@@ -3,7 +3,10 @@
 // stop.
 #include "console/report.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "console/form.h"
 #include "console/messages.h"
@@ -117,11 +120,6 @@ std::string screen_block(int number) {
 }
 
 }  // namespace
-
-bool print_char(std::uint16_t code) {
-  const char byte = static_cast<char>(code & 0xFF);
-  return print_bytes(std::string_view(&byte, 1));
-}
 
 bool print_text(std::string_view text) {
   return print_bytes(printed_bytes(text));
