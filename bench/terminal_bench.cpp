@@ -1,15 +1,19 @@
 // What the programs cost an operator's terminal and the office server, side by
 // side with dialog, whiptail and a minimal ncursesw program: startup, bytes per
-// key, idle processor time and wake-ups, memory, and key latency. Each program
-// runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a scratch copy
-// of the sample office; every figure is the median of the runs, with min and max.
+// key beside the bytes of the glyphs that key changed, idle processor time and
+// wake-ups, memory, key latency, and the system calls of a printed report. Each
+// program runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a
+// scratch copy of the sample office; every figure is the median of the runs,
+// with min and max.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vterm.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -20,7 +24,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -56,7 +62,71 @@ struct Program {
   std::vector<Step> steps;        // measured one after another, in this order
   std::string session;            // a whole editing session, measured in a fresh process
   bool many_idle_copies = false;  // measured in the large idle group
+  bool prints = false;            // has the save, print and exit questions after Esc
 };
+
+// What a terminal shows: the program's output read by an emulator, for the
+// cells a key changed.
+class Screen {
+ public:
+  Screen() : vterm_(vterm_new(25, 80)) {
+    vterm_set_utf8(vterm_, 1);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Screen() { vterm_free(vterm_); }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  void feed(const char* bytes, std::size_t size) { vterm_input_write(vterm_, bytes, size); }
+
+  std::vector<VTermScreenCell> cells() const {
+    std::vector<VTermScreenCell> all(25 * 80);
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 0; column < 80; ++column) {
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &all[row * 80 + column]);
+      }
+    }
+    return all;
+  }
+
+ private:
+  VTerm* vterm_;
+  VTermScreen* screen_;
+};
+
+bool same_cell(const VTermScreenCell& a, const VTermScreenCell& b) {
+  const auto looks = [](const VTermScreenCell& cell) {
+    return std::array<unsigned, 5>{{cell.attrs.bold, cell.attrs.underline, cell.attrs.italic,
+                                    cell.attrs.blink, cell.attrs.reverse}};
+  };
+  VTermColor a_fg = a.fg, a_bg = a.bg, b_fg = b.fg, b_bg = b.bg;
+  return std::equal(std::begin(a.chars), std::end(a.chars), std::begin(b.chars)) &&
+         looks(a) == looks(b) && vterm_color_is_equal(&a_fg, &b_fg) &&
+         vterm_color_is_equal(&a_bg, &b_bg);
+}
+
+std::size_t utf8_length(std::uint32_t code) {
+  return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+}
+
+// The physical floor of a change: what the glyphs of the cells that differ
+// take in UTF-8, as if the terminal were told nothing but them. Blanks are
+// left out, since one erase makes a row of them.
+std::size_t glyph_bytes_changed(const std::vector<VTermScreenCell>& before,
+                                const std::vector<VTermScreenCell>& after) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (same_cell(before[i], after[i])) continue;
+    if (after[i].chars[0] == U' ') continue;
+    for (const std::uint32_t code : after[i].chars) {
+      if (code == 0) break;
+      bytes += utf8_length(code);
+    }
+  }
+  return bytes;
+}
 
 struct Child {
   pid_t pid = -1;
@@ -64,6 +134,7 @@ struct Child {
   Clock::time_point started;
   Clock::time_point last_byte;
   std::size_t bytes = 0;
+  std::shared_ptr<Screen> screen;  // for the cells a key changed; none where not measured
 };
 
 // figure -> program -> one value per run
@@ -79,6 +150,8 @@ const std::vector<std::string> figure_order = {
     "PgDn B",
     "Y/N question B",
     "editing session B",
+    "print file calls",
+    "print |cmd calls",
     "idle CPU %",
     "idle wake-ups /s",
     "idle copies CPU %",
@@ -88,7 +161,18 @@ const std::vector<std::string> figure_order = {
     "key latency p95 ms",
 };
 
-Child start_child(const Program& program, const std::string& folder) {
+// The figures whose bytes are set beside their floor.
+const std::vector<std::string> floor_figures = {
+    "typed character B", "Backspace B", "Down B", "Enter B", "PgDn B", "Y/N question B",
+};
+const std::string session_figure = "editing session B";
+
+std::string floor_of(const std::string& figure) {
+  return figure + " floor";
+}
+
+Child start_child(const Program& program, const std::string& folder,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {}) {
   winsize size{};
   size.ws_row = 25;
   size.ws_col = 80;
@@ -104,6 +188,7 @@ Child start_child(const Program& program, const std::string& folder) {
     setenv("TERM", "xterm-256color", 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
     std::vector<char*> argv;
     for (const std::string& word : program.argv) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
@@ -120,6 +205,7 @@ bool drain(Child& child) {
   for (;;) {
     const ssize_t got = read(child.terminal, buffer, sizeof buffer);
     if (got > 0) {
+      if (child.screen) child.screen->feed(buffer, static_cast<std::size_t>(got));
       child.bytes += static_cast<std::size_t>(got);
       child.last_byte = Clock::now();
       continue;
@@ -146,14 +232,18 @@ void wait_until_quiet(std::vector<Child>& children, std::chrono::milliseconds qu
   }
 }
 
-// The reply to one key: its bytes and the time to the first of them.
+// The reply to one key: its bytes, the time to the first of them, and the
+// glyph bytes of the cells it changed, where the child's screen is read.
 struct Reply {
   std::size_t bytes = 0;
   double latency_ms = 0;
+  std::size_t floor = 0;
 };
 
 Reply send_keys(Child& child, const std::string& keys) {
   const std::size_t before = child.bytes;
+  const std::vector<VTermScreenCell> shown_before =
+      child.screen ? child.screen->cells() : std::vector<VTermScreenCell>{};
   const auto sent = Clock::now();
   if (write(child.terminal, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
     std::perror("write");
@@ -168,23 +258,33 @@ Reply send_keys(Child& child, const std::string& keys) {
   while (poll(&fd, 1, 20) > 0 && drain(child)) {
   }
   reply.bytes = child.bytes - before;
+  if (child.screen) reply.floor = glyph_bytes_changed(shown_before, child.screen->cells());
   return reply;
 }
 
-void stop_child(Child& child) {
-  kill(child.pid, SIGTERM);
-  const auto give_up = Clock::now() + std::chrono::seconds(2);
+// Waits for the child to end, reading its terminal meanwhile, and kills it
+// once patience runs out: true when it ended by itself with status 0.
+bool reap_child(Child& child, std::chrono::seconds patience) {
+  const auto give_up = Clock::now() + patience;
   int status = 0;
+  bool killed = false;
   while (waitpid(child.pid, &status, WNOHANG) == 0) {
     drain(child);
     if (Clock::now() > give_up) {
       kill(child.pid, SIGKILL);
       waitpid(child.pid, &status, 0);
+      killed = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   close(child.terminal);
+  return !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void stop_child(Child& child) {
+  kill(child.pid, SIGTERM);
+  reap_child(child, std::chrono::seconds(2));
 }
 
 // A number from a "Name:   value kB" line of a /proc file, in kB.
@@ -230,6 +330,7 @@ void measure_session(const Program& program, const std::string& office, const Se
                      Results& results) {
   std::vector<Child> one{start_child(program, office)};
   Child& child = one.front();
+  child.screen = std::make_shared<Screen>();
   wait_until_quiet(one, std::chrono::milliseconds(300));
   auto row = [&](const std::string& figure) -> std::vector<double>& {
     return results[figure][program.name];
@@ -245,26 +346,83 @@ void measure_session(const Program& program, const std::string& office, const Se
   row("key latency ms").push_back(percentile(latencies, 0.5));
   row("key latency p95 ms").push_back(percentile(latencies, 0.95));
   for (const Step& step : program.steps) {
-    row(step.figure).push_back(static_cast<double>(send_keys(child, step.keys).bytes));
+    const Reply reply = send_keys(child, step.keys);
+    row(step.figure).push_back(static_cast<double>(reply.bytes));
+    row(floor_of(step.figure)).push_back(static_cast<double>(reply.floor));
   }
   row("peak RSS MiB").push_back(proc_kilobytes(child.pid, "status", "VmHWM") / 1024.0);
   stop_child(child);
 
   if (program.session.empty()) return;
   std::vector<Child> fresh{start_child(program, office)};
+  fresh.front().screen = std::make_shared<Screen>();
   wait_until_quiet(fresh, std::chrono::milliseconds(300));
   std::size_t session_bytes = 0;
+  std::size_t session_floor = 0;
   std::size_t at = 0;
   // One key at a time, each answered before the next, as an operator types.
   while (at < program.session.size()) {
     std::size_t length = 1;
     if (program.session[at] == '\x1b')
       length = program.session.find_first_of("~ABCDFH", at) - at + 1;
-    session_bytes += send_keys(fresh.front(), program.session.substr(at, length)).bytes;
+    const Reply reply = send_keys(fresh.front(), program.session.substr(at, length));
+    session_bytes += reply.bytes;
+    session_floor += reply.floor;
     at += length;
   }
-  row("editing session B").push_back(static_cast<double>(session_bytes));
+  row(session_figure).push_back(static_cast<double>(session_bytes));
+  row(floor_of(session_figure)).push_back(static_cast<double>(session_floor));
   stop_child(fresh.front());
+}
+
+// The system calls of one session under strace -c that leaves the form, does
+// not save, answers the print question and exits; nothing when it failed.
+std::optional<double> traced_calls(const Program& program, const std::string& office,
+                                   const std::string& printer, const std::string& print_answer) {
+  const std::string summary = office + "/strace.out";
+  Program traced = program;
+  traced.argv.insert(traced.argv.begin(), {"strace", "-c", "-o", summary});
+  std::vector<Child> one{start_child(traced, office, {{"VEK_PRINTER", printer}})};
+  wait_until_quiet(one, std::chrono::milliseconds(300));
+  for (const std::string& key : program.ready) send_keys(one.front(), key);
+  for (const std::string key : {"\x1b", "N", print_answer.c_str(), "Y"})
+    send_keys(one.front(), key);
+  if (!reap_child(one.front(), std::chrono::seconds(10))) return std::nullopt;
+  // The total line: "100.00 seconds usecs/call calls [errors] total".
+  std::ifstream in(summary);
+  std::string line;
+  std::optional<double> calls;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    const std::vector<std::string> word{std::istream_iterator<std::string>(words),
+                                        std::istream_iterator<std::string>()};
+    if (word.size() >= 5 && word.back() == "total") calls = std::stod(word[3]);
+  }
+  std::filesystem::remove(summary);
+  return calls;
+}
+
+// The system calls of the report alone: a session that prints, less the same
+// session answering no.
+void measure_printing(const Program& program, const std::string& office, Results& results) {
+  const std::string printed = office + "/report.prn";
+  const std::pair<std::string, std::string> printers[] = {
+      {"print file calls", printed},
+      {"print |cmd calls", "|cat > '" + printed + "'"},
+  };
+  for (const auto& [figure, printer] : printers) {
+    const std::optional<double> without = traced_calls(program, office, printer, "N");
+    const std::optional<double> with = traced_calls(program, office, printer, "Y");
+    const bool printed_whole =
+        std::filesystem::exists(printed) && std::filesystem::file_size(printed) > 0;
+    std::filesystem::remove(printed);
+    if (!without || !with || !printed_whole) {
+      std::fprintf(stderr, "%s: %s: the traced sessions did not print\n", program.name.c_str(),
+                   figure.c_str());
+      continue;
+    }
+    results[figure][program.name].push_back(*with - *without);
+  }
 }
 
 // Idle processor time and wake-ups of one copy of each program, the summed PSS
@@ -325,9 +483,11 @@ std::string format_value(const std::string& figure, const std::vector<double>& v
   std::vector<double> sorted = values;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
-  const int decimals = figure.ends_with(" B") || figure.ends_with("bytes") ? 0
-                       : figure.ends_with("%")                             ? 3
-                                                                           : 2;
+  const int decimals = figure.ends_with(" B") || figure.ends_with("bytes") ||
+                               figure.find("calls") != std::string::npos
+                           ? 0
+                       : figure.ends_with("%") ? 3
+                                               : 2;
   char text[64];
   std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, median, decimals, sorted.front(),
                 decimals, sorted.back());
@@ -380,6 +540,46 @@ void print_results(const std::vector<Program>& programs, const Results& results,
   }
 }
 
+// Each change beside its floor, the glyph bytes of the cells it changed:
+// "bytes/floor ratio", of the medians.
+void print_floors(const std::vector<Program>& programs, const Results& results) {
+  std::printf(
+      "\nbytes / floor (UTF-8 bytes of the glyphs that changed, blanks left out), medians\n");
+  // One line per figure, then the keys' sum; the session is a sum of its own.
+  std::vector<std::vector<std::string>> lines;
+  lines.reserve(floor_figures.size() + 2);
+  for (const std::string& figure : floor_figures) lines.push_back({figure});
+  lines.push_back(floor_figures);
+  lines.push_back({session_figure});
+  for (const std::vector<std::string>& summed : lines) {
+    std::printf("%-20s", summed.size() == 1 ? summed.front().c_str() : "the keys in sum");
+    for (const Program& program : programs) {
+      double sent = 0;
+      double least = 0;
+      bool measured = false;
+      for (const std::string& figure : summed) {
+        const auto bytes = results.find(figure);
+        const auto floors = results.find(floor_of(figure));
+        if (bytes == results.end() || floors == results.end()) continue;
+        const auto mine = bytes->second.find(program.name);
+        const auto floor = floors->second.find(program.name);
+        if (mine == bytes->second.end() || floor == floors->second.end()) continue;
+        sent += median(mine->second);
+        least += median(floor->second);
+        measured = true;
+      }
+      char cell[64] = "-";
+      if (measured && least > 0) {
+        std::snprintf(cell, sizeof cell, "%.0f/%.0f %.2f", sent, least, sent / least);
+      } else if (measured) {
+        std::snprintf(cell, sizeof cell, "%.0f/0", sent);
+      }
+      std::printf("%-22s", cell);
+    }
+    std::printf("\n");
+  }
+}
+
 bool on_path(const std::string& command) {
   const char* path = std::getenv("PATH");
   std::istringstream folders(path == nullptr ? "" : path);
@@ -407,9 +607,14 @@ std::vector<Program> make_programs(const std::string& bin) {
                                         {"PgDn B", pgdn},           {"Y/N question B", "\x1b"}};
   std::vector<Program> programs;
   programs.push_back(
-      {"vekinstl", {bin + "/vekinstl", "/DEM", "DM"}, {end}, form_steps, session, true});
-  programs.push_back(
-      {"vekuser", {bin + "/vekuser", "/x", "y"}, {"D", "E", "M", end}, form_steps, "", false});
+      {"vekinstl", {bin + "/vekinstl", "/DEM", "DM"}, {end}, form_steps, session, true, true});
+  programs.push_back({"vekuser",
+                      {bin + "/vekuser", "/x", "y"},
+                      {"D", "E", "M", end},
+                      form_steps,
+                      "",
+                      false,
+                      true});
   if (on_path("dialog")) {
     std::vector<std::string> form = {"dialog", "--form", "Five fields", "15", "60", "5"};
     for (int field = 1; field <= 5; ++field) {
@@ -462,14 +667,20 @@ int main(int argc, char** argv) {
   const std::string bin = std::filesystem::absolute(paths[0], error).string();
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<Program> programs = make_programs(bin);
+  const bool traced = on_path("strace");
+  if (!traced) std::fprintf(stderr, "no strace: the report's system calls are not counted\n");
   Results results;
   for (int run = 0; run < settings.runs; ++run) {
     const std::string office = scratch_office(paths[1]);
-    for (const Program& program : programs) measure_session(program, office, settings, results);
+    for (const Program& program : programs) {
+      measure_session(program, office, settings, results);
+      if (traced && program.prints) measure_printing(program, office, results);
+    }
     measure_idle(programs, office, settings, results);
     std::filesystem::remove_all(office);
   }
   print_results(programs, results, settings);
+  print_floors(programs, results);
   const auto& startup = results["first frame bytes"];
   for (const Program& program : programs) {
     const auto found = startup.find(program.name);

@@ -1,8 +1,12 @@
-// The details report, sent to the printer byte by byte with a status test,
-// an error message and retry, and Esc to stop.
+// The details report, sent to the printer a screen's block at a time with a
+// status test, an error message and retry from the byte not taken, and Esc to
+// stop.
 #include "console/report.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "console/form.h"
 #include "console/messages.h"
@@ -29,12 +33,6 @@ bool ready_before_writing(std::uint8_t status) {
   return (status & platform::printer_selected) &&
          !(status & (platform::printer_timeout | platform::printer_io_error |
                      platform::printer_out_of_paper));
-}
-
-// A time-out after the byte went is no failure: the byte was taken.
-bool taken(std::uint8_t status) {
-  return (status & platform::printer_selected) &&
-         !(status & (platform::printer_io_error | platform::printer_out_of_paper));
 }
 
 // A key typed while printing is dropped; Esc stops the report.
@@ -69,36 +67,42 @@ std::string report_time_text() {
   return text;
 }
 
-bool print_char(std::uint16_t code) {
+namespace {
+
+// The bytes a piece of the report stands for: a "$" and a number is one byte.
+std::string printed_bytes(std::string_view text) {
+  if (!text.empty() && text.front() == '$' && is_number_text(text.substr(1))) {
+    return std::string(1, static_cast<char>(decimal_value(text.substr(1)) & 0xFF));
+  }
+  return std::string(text);
+}
+
+// The status is tested before the bytes rather than before each, and the
+// keyboard looked at once for them: a system call per byte made a report of
+// 4 KB cost thousands. A byte not taken is sent again, with those after it.
+bool print_bytes(std::string_view bytes) {
+  if (bytes.empty()) return true;
   for (;;) {
     const bool ready = ready_before_writing(platform::printer_status());
     if (!ready) report_printer_error();
     if (esc_pressed()) return false;
     if (ready) break;
   }
-  // The key that answered the error is read before the byte is tried again,
-  // so that Esc stops at once rather than after one more wait for the printer.
-  while (!taken(platform::printer_send(static_cast<std::uint8_t>(code & 0xFF)))) {
+  for (;;) {
+    bytes.remove_prefix(platform::printer_send(bytes).taken);
+    if (bytes.empty()) return true;
+    // The key that answered the error is read before the byte is tried again,
+    // so that Esc stops at once rather than after one more wait for the printer.
     if (esc_pressed()) return false;
     report_printer_error();
     if (esc_pressed()) return false;
   }
-  return true;
 }
 
-bool print_text(std::string_view text) {
-  if (!text.empty() && text.front() == '$' && is_number_text(text.substr(1))) {
-    return print_char(static_cast<std::uint16_t>(decimal_value(text.substr(1)) & 0xFF));
-  }
-  for (const char ch : text) {
-    if (!print_char(static_cast<unsigned char>(ch))) return false;
-  }
-  return true;
-}
-
-bool print_screen(int number) {
+// One screen's block: its begin line, a line per entry, its end line.
+std::string screen_block(int number) {
   const ReportTexts& texts = report_state.texts;
-  if (!print_text(texts.screen_begin + std::to_string(number) + "\r\n")) return false;
+  std::string block = printed_bytes(texts.screen_begin + std::to_string(number) + "\r\n");
   for (int entry = 1; entry < form_state.entry_count; ++entry) {
     const FieldDescriptor& field = form_state.fields[entry];
     std::string line = "\r\n";
@@ -110,9 +114,19 @@ bool print_screen(int number) {
     } else {
       line += value;
     }
-    if (!print_text(line)) return false;
+    block += printed_bytes(line);
   }
-  return print_text(texts.screen_end + std::to_string(number) + "\r\n\f");
+  return block + printed_bytes(texts.screen_end + std::to_string(number) + "\r\n\f");
+}
+
+}  // namespace
+
+bool print_text(std::string_view text) {
+  return print_bytes(printed_bytes(text));
+}
+
+bool print_screen(int number) {
+  return print_bytes(screen_block(number));
 }
 
 namespace {
@@ -132,7 +146,7 @@ bool print_report() {
 // key is read here, or it would answer the next question. An Esc pressed
 // while the spooler ran has given the job up already.
 bool end_print_job() {
-  while (!taken(platform::printer_end_job())) {
+  while (!platform::byte_taken(platform::printer_end_job())) {
     if (esc_pressed()) return false;
     report_printer_error();
     if (esc_pressed()) return false;

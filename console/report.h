@@ -1,8 +1,7 @@
-// The printed details report: every screen's labels and values, byte by byte
+// The printed details report: every screen's labels and values, sent
 // to the first parallel printer.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -31,7 +30,6 @@ void set_report_texts(const ReportTexts& texts);
 // "Sun Dec 20 09:05:00 2026" and a line feed: 24 characters and LF.
 std::string report_time_text();
 
-bool print_char(std::uint16_t code);
 bool print_text(std::string_view text);
 bool print_screen(int number);
 // The whole report as one printer job, ended also when the operator stops it.

@@ -1,6 +1,7 @@
 // Line and string utilities: the line reader, string slots and small text tests.
 #include "console/text.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "platform/cp437.h"
@@ -14,21 +15,29 @@ namespace {
 constexpr char ctrl_z = 26;
 
 // Reads one line that ends at a line feed or at stop; characters beyond limit
-// are read and dropped, so the next call starts on the next line.
+// are read and dropped, so the next call starts on the next line. The line is
+// found whole and copied in runs, since a data file may be a megabyte.
 int read_line(TextReader& reader, std::string& line, std::size_t limit, char stop,
               bool keep_ctrl_z) {
   line.clear();
+  const std::string_view rest = reader.bytes.substr(reader.position);
+  const std::size_t feed = rest.find('\n');
+  const std::size_t end = stop == '\n' ? feed : std::min(feed, rest.substr(0, feed).find(stop));
+  reader.position += end == std::string_view::npos ? rest.size() : end + 1;
   // As in a C string on the PC, a NUL byte ends the value; the rest of the
   // line is read and dropped.
-  bool value_ended = false;
-  while (reader.position < reader.bytes.size()) {
-    const char byte = reader.bytes[reader.position++];
-    if (byte == '\n' || byte == stop) return static_cast<unsigned char>(byte);
-    if (byte == '\r' || (byte == ctrl_z && !keep_ctrl_z)) continue;
-    if (byte == '\0') value_ended = true;
-    if (!value_ended && line.size() < limit) line.push_back(byte);
+  std::string_view value = rest.substr(0, end);
+  value = value.substr(0, value.find('\0'));
+  // Each search stops where the last one found something, so that a line of
+  // carriage returns takes no longer than any other.
+  while (!value.empty() && line.size() < limit) {
+    const std::size_t carriage = std::min(value.find('\r'), value.size());
+    const std::size_t run =
+        keep_ctrl_z ? carriage : std::min(carriage, value.substr(0, carriage).find(ctrl_z));
+    line.append(value.substr(0, std::min(run, limit - line.size())));
+    value.remove_prefix(std::min(run + 1, value.size()));
   }
-  return line_ended_by_end;
+  return end == std::string_view::npos ? line_ended_by_end : static_cast<unsigned char>(rest[end]);
 }
 
 bool is_control(char c) {

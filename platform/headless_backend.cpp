@@ -2,6 +2,7 @@
 #include "platform/headless_backend.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -80,7 +81,7 @@ void HeadlessBackend::let_time_pass(std::chrono::milliseconds length) {
 Input HeadlessBackend::wait_for_descriptor(int fd, short events,
                                            std::chrono::milliseconds timeout) {
   if (wait_script_.empty()) return Backend::wait_for_descriptor(fd, events, timeout);
-  Input input = wait_script_.front();
+  Input input = std::move(wait_script_.front());
   wait_script_.pop_front();
   return input;
 }

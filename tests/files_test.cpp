@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,11 @@ TEST_F(FilesTest, only_regular_files_of_a_data_file_size_are_read) {
     EXPECT_EQ(platform::read_whole_file(c.name).has_value(), c.read) << c.name;
   }
   EXPECT_EQ(platform::read_whole_file("plain"), "abc\r\n");
+  // A file holding more than its size said when it was opened is read whole.
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_GT(cmdline.size(), 1U);
+  EXPECT_EQ(platform::read_whole_file("/proc/self/cmdline"), cmdline);
 }
 
 TEST_F(FilesTest, a_key_file_that_is_a_fifo_is_a_file_that_does_not_open) {

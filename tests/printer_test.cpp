@@ -121,10 +121,10 @@ TEST(FilePrinter, every_job_is_appended_and_a_file_that_does_not_open_is_not_rea
   platform::FilePrinter printer((folder.path() / "report.txt").string());
   for (const char* job : {"one", "two"}) {
     printer.begin_job();
-    for (const char* c = job; *c != '\0'; ++c) {
-      ASSERT_EQ(printer.status(), platform::printer_ready);
-      ASSERT_EQ(printer.send(static_cast<std::uint8_t>(*c)), platform::printer_ready);
-    }
+    ASSERT_EQ(printer.status(), platform::printer_ready);
+    const platform::PrinterSent sent = printer.send(job);
+    ASSERT_EQ(sent.status, platform::printer_ready);
+    ASSERT_EQ(sent.taken, 3U);
     EXPECT_EQ(printer.end_job(), platform::printer_ready);
   }
   EXPECT_EQ(folder.read("report.txt"), "old\nonetwo");
@@ -132,15 +132,16 @@ TEST(FilePrinter, every_job_is_appended_and_a_file_that_does_not_open_is_not_rea
   platform::FilePrinter nowhere((folder.path() / "no/such/folder/report.txt").string());
   nowhere.begin_job();
   EXPECT_EQ(nowhere.status(), platform::printer_io_error);
-  EXPECT_EQ(nowhere.send('x'), platform::printer_io_error);
+  EXPECT_EQ(nowhere.send("x").status, platform::printer_io_error);
+  EXPECT_EQ(nowhere.send("x").taken, 0U);
 }
 
 // Sends bytes as one job and returns what ending it answers.
 std::uint8_t print_job(platform::PrinterPort& printer, std::string_view bytes) {
   printer.begin_job();
-  for (const char c : bytes) {
-    EXPECT_EQ(printer.send(static_cast<std::uint8_t>(c)), platform::printer_ready);
-  }
+  const platform::PrinterSent sent = printer.send(bytes);
+  EXPECT_EQ(sent.status, platform::printer_ready);
+  EXPECT_EQ(sent.taken, bytes.size());
   return printer.end_job();
 }
 
@@ -150,7 +151,8 @@ TEST(SpoolerPrinter, the_whole_job_reaches_the_command_when_the_job_ends) {
                                    std::chrono::seconds{10});
   const std::string job("\r\nReport\0\xff\f", 11);
   printer.begin_job();
-  for (const char c : job) printer.send(static_cast<std::uint8_t>(c));
+  printer.send(job.substr(0, 4));
+  printer.send(job.substr(4));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "job.prn"));
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
   EXPECT_EQ(folder.read("job.prn"), job);
@@ -322,22 +324,46 @@ TEST_F(DeviceTest, a_device_nobody_reads_is_not_ready_until_it_opens) {
   EXPECT_EQ(printer.status(), platform::printer_io_error);
   open_reader();
   EXPECT_EQ(printer.status(), platform::printer_ready);
-  EXPECT_EQ(printer.send('A'), platform::printer_ready);
+  EXPECT_EQ(printer.send("A").status, platform::printer_ready);
   EXPECT_EQ(drain(), "A");
 }
+
+// More than a FIFO holds: the device takes a part of it.
+const std::string overfull(1 << 20, 'x');
 
 TEST_F(DeviceTest, a_full_device_answers_the_time_out_and_takes_the_byte_once_it_has_room) {
   open_reader();
   platform::DevicePrinter printer(path, short_timeout);
   printer.begin_job();
-  std::size_t taken = 0;
-  std::uint8_t answer;
-  while ((answer = printer.send('x')) == platform::printer_ready) ++taken;
-  // Not selected: the byte went nowhere and must not count as taken.
-  EXPECT_EQ(answer, platform::printer_timeout);
-  EXPECT_EQ(drain(), std::string(taken, 'x'));
-  EXPECT_EQ(printer.send('y'), platform::printer_ready);
+  const platform::PrinterSent sent = printer.send(overfull);
+  // Not selected: the first byte not taken went nowhere and must be sent again.
+  EXPECT_EQ(sent.status, platform::printer_timeout);
+  ASSERT_GT(sent.taken, 0U);
+  ASSERT_LT(sent.taken, overfull.size());
+  EXPECT_EQ(drain(), std::string(sent.taken, 'x'));
+  EXPECT_EQ(printer.send("y").status, platform::printer_ready);
   EXPECT_EQ(drain(), "y");
+}
+
+// The time-out is for a device that takes nothing: one that goes on taking
+// bytes, if slowly, takes them all however long that lasts.
+TEST_F(DeviceTest, a_device_that_goes_on_taking_bytes_takes_them_all) {
+  open_reader();
+  std::string received;
+  std::thread printing([&] {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds{20};
+    while (received.size() < overfull.size() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(short_timeout / 5);
+      received += drain();
+    }
+  });
+  platform::DevicePrinter printer(path, short_timeout);
+  printer.begin_job();
+  const platform::PrinterSent sent = printer.send(overfull);
+  printing.join();
+  EXPECT_EQ(sent.status, platform::printer_ready);
+  EXPECT_EQ(sent.taken, overfull.size());
+  EXPECT_EQ(received, overfull);
 }
 
 // Esc at a device that takes nothing ends the wait at once, long before its
@@ -346,15 +372,14 @@ TEST_F(DeviceTest, esc_while_a_full_device_waits_stops_at_once) {
   open_reader();
   platform::DevicePrinter filler(path, short_timeout);
   filler.begin_job();
-  while (filler.send('x') == platform::printer_ready) {
-  }
+  ASSERT_EQ(filler.send(overfull).status, platform::printer_timeout);
   platform::HeadlessBackend backend;
   platform::reset_pc(&backend);
   backend.queue_wait_input(platform::Input::of_key('q'));
   backend.queue_wait_input(platform::Input::of_key(platform::key_esc));
   platform::DevicePrinter printer(path, std::chrono::seconds{600});
   printer.begin_job();
-  EXPECT_EQ(printer.send('y'), platform::printer_timeout);
+  EXPECT_EQ(printer.send("y").status, platform::printer_timeout);
   EXPECT_EQ(platform::pc.keys, std::deque<platform::KeyCode>{platform::key_esc});
   platform::reset_pc(nullptr);
 }
@@ -363,11 +388,11 @@ TEST_F(DeviceTest, a_device_that_goes_away_is_an_error) {
   open_reader();
   platform::DevicePrinter printer(path, short_timeout);
   printer.begin_job();
-  ASSERT_EQ(printer.send('x'), platform::printer_ready);
+  ASSERT_EQ(printer.send("x").status, platform::printer_ready);
   close(reader);
   reader = -1;
   const SigpipeIgnored sigpipe_ignored;
-  EXPECT_EQ(printer.send('y'), platform::printer_io_error);
+  EXPECT_EQ(printer.send("y").status, platform::printer_io_error);
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
 }
 
@@ -375,7 +400,7 @@ TEST(DevicePrinter, a_device_without_a_printer_status_is_ready) {
   platform::DevicePrinter printer("/dev/null", short_timeout);
   printer.begin_job();
   EXPECT_EQ(printer.status(), platform::printer_ready);
-  EXPECT_EQ(printer.send('x'), platform::printer_ready);
+  EXPECT_EQ(printer.send("x").status, platform::printer_ready);
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
 }
 
@@ -404,7 +429,7 @@ TEST(DevicePrinter, the_program_s_own_terminal_is_refused) {
       platform::DevicePrinter printer(name, short_timeout);
       printer.begin_job();
       if (printer.status() == platform::printer_io_error &&
-          printer.send('x') == platform::printer_io_error) {
+          printer.send("x").status == platform::printer_io_error) {
         ++refused;
       }
     }

@@ -31,25 +31,31 @@ using test_support::HeadlessTest;
 constexpr std::uint8_t ready = platform::printer_ready;
 constexpr std::uint8_t refused = platform::printer_selected | platform::printer_io_error;
 
-// Answers each status and send with the next scripted byte, then with ready;
-// keeps every byte it was sent, taken or not.
+// Answers each status and each byte sent with the next scripted byte, then
+// with ready; keeps every byte it was sent, taken or not.
 class ScriptedPrinter final : public platform::PrinterPort {
  public:
   void begin_job() override { ++jobs_begun; }
   std::uint8_t status() override { return next(answers); }
-  std::uint8_t send(std::uint8_t byte) override {
-    sent += static_cast<char>(byte);
-    return sent.size() == refused_send ? refused : next(answers);
+  platform::PrinterSent send(std::string_view bytes) override {
+    ++sends;
+    for (std::size_t taken = 0; taken < bytes.size(); ++taken) {
+      sent += bytes[taken];
+      const std::uint8_t answer = sent.size() == refused_send ? refused : next(answers);
+      if (!platform::byte_taken(answer)) return {taken, answer};
+    }
+    return {bytes.size(), ready};
   }
   std::uint8_t end_job() override {
     ++jobs_ended;
     return next(end_answers);
   }
 
-  std::deque<std::uint8_t> answers;      // to status and send calls, in call order
+  std::deque<std::uint8_t> answers;      // to status calls and bytes sent, in turn
   std::deque<std::uint8_t> end_answers;  // to end_job calls
   std::size_t refused_send = 0;          // the send, counted from 1, refused once
   std::string sent;
+  int sends = 0;
   int jobs_begun = 0;
   int jobs_ended = 0;
 
@@ -123,6 +129,9 @@ TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_th
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "installer_report");
   EXPECT_EQ(printer.sent.substr(0, 51), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n");
+  // The header, a block per screen and the trailer: a system call or two
+  // each, where a call per byte made thousands.
+  EXPECT_EQ(printer.sends, 10);
 }
 
 TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the_golden_one) {

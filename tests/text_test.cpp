@@ -65,6 +65,12 @@ const LineCase line_cases[] = {
     {"long_last_line_without_feed", x100, {{x79, -1}, {"", -1}}},
     {"empty_input", "", {{"", -1}, {"", -1}}},
     {"nul_ends_the_value_not_the_line", std::string("ab\0cd\r\nef", 9), {{"ab", 10}, {"ef", -1}}},
+    {"dropped_bytes_between_runs",
+     "a\r\x1a\rb\x1a\x1a"
+     "c\r\n",
+     {{"abc", 10}, {"", -1}}},
+    {"dropped_bytes_not_counted_to_the_limit", "\r\x1a\r" + x100 + "\n", {{x79, 10}}},
+    {"nul_after_a_carriage_return", std::string("\r\0ab\nc", 6), {{"", 10}, {"c", -1}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(text, ReadTextLine, testing::ValuesIn(line_cases),

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -86,18 +87,24 @@ std::optional<std::string> read_whole_file(const std::string& path, FileVersion*
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) return std::nullopt;
-  std::string contents;
-  char buffer[8192];
+  // Read in one call where the size holds; the byte beyond it tells a file
+  // that grew meanwhile.
+  std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
+  std::size_t filled = 0;
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (filled == contents.size()) {
+      if (filled > data_file_size_limit) return std::nullopt;
+      contents.resize(std::min(2 * filled, data_file_size_limit + 1));
+    }
+    const ssize_t got = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
     }
     if (got == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(got));
-    if (contents.size() > data_file_size_limit) return std::nullopt;  // it grew meanwhile
+    filled += static_cast<std::size_t>(got);
   }
+  contents.resize(filled);
   if (version != nullptr) *version = version_of(info);
   return contents;
 }

@@ -13,8 +13,8 @@ std::uint8_t printer_status() {
   return pc.printer != nullptr ? pc.printer->status() : printer_io_error;
 }
 
-std::uint8_t printer_send(std::uint8_t byte) {
-  return pc.printer != nullptr ? pc.printer->send(byte) : printer_io_error;
+PrinterSent printer_send(std::string_view bytes) {
+  return pc.printer != nullptr ? pc.printer->send(bytes) : PrinterSent{0, printer_io_error};
 }
 
 // Without a port no byte was taken, so there is no job to hand over.

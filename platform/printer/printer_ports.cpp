@@ -287,29 +287,36 @@ std::uint8_t DevicePrinter::status() {
   return printer_io_error;
 }
 
-std::uint8_t DevicePrinter::send(std::uint8_t byte) {
-  if (!open_device()) return printer_io_error;
-  const Clock::time_point deadline = Clock::now() + timeout_;
+PrinterSent DevicePrinter::send(std::string_view bytes) {
+  if (!open_device()) return {0, printer_io_error};
+  std::size_t taken = 0;
+  Clock::time_point deadline = Clock::now() + timeout_;
   bool poll_said_writable = false;
   Wait wait;
   wait.esc_stops = true;
   wait.show_from = job_started_ + notice_after;
   for (;;) {
-    const ssize_t written = write(fd(), &byte, 1);
-    if (written == 1) return printer_ready;
-    if (written < 0 && errno != EAGAIN && errno != EINTR) {
+    const ssize_t written = write(fd(), bytes.data() + taken, bytes.size() - taken);
+    if (written > 0) {
+      taken += static_cast<std::size_t>(written);
+      // A printer that takes bytes is working: the time-out counts from its last.
+      deadline = Clock::now() + timeout_;
+      poll_said_writable = false;
+    } else if (written < 0 && errno != EAGAIN && errno != EINTR) {
       close_path();
-      return printer_io_error;
+      return {taken, printer_io_error};
     }
+    if (taken == bytes.size()) return {taken, printer_ready};
     const Clock::time_point now = Clock::now();
     // Not selected: the byte was not taken and must be sent again.
-    if (now >= deadline) return printer_timeout;
+    if (now >= deadline) return {taken, printer_timeout};
+    // Also after a part was taken, so that the keyboard is heard between parts.
     wait.fd = poll_said_writable ? -1 : fd();
     wait.events = POLLOUT;
     wait.deadline = poll_said_writable ? std::min(now + busy_retry, deadline) : deadline;
     const WaitEnd end = wait_for(wait);
     // The Esc waits in the keyboard buffer: the report stops at this byte.
-    if (end == WaitEnd::esc) return printer_timeout;
+    if (end == WaitEnd::esc) return {taken, printer_timeout};
     poll_said_writable = poll_said_writable || end == WaitEnd::ready;
   }
 }
@@ -320,16 +327,20 @@ std::uint8_t FilePrinter::status() {
   return open_path() ? printer_ready : printer_io_error;
 }
 
-std::uint8_t FilePrinter::send(std::uint8_t byte) {
-  if (!open_path()) return printer_io_error;
-  ssize_t written;
-  do {
-    written = write(fd(), &byte, 1);
-  } while (written < 0 && errno == EINTR);
-  if (written == 1) return printer_ready;
-  // A full disk or the file-size limit: the operator may make room and retry.
-  close_path();
-  return printer_io_error;
+PrinterSent FilePrinter::send(std::string_view bytes) {
+  if (!open_path()) return {0, printer_io_error};
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const ssize_t written = write(fd(), bytes.data() + taken, bytes.size() - taken);
+    if (written > 0) {
+      taken += static_cast<std::size_t>(written);
+    } else if (written == 0 || errno != EINTR) {
+      // A full disk or the file-size limit: the operator may make room and retry.
+      close_path();
+      return {taken, printer_io_error};
+    }
+  }
+  return {taken, printer_ready};
 }
 
 SpoolerPrinter::SpoolerPrinter(std::string command, std::chrono::milliseconds timeout)
@@ -344,9 +355,9 @@ std::uint8_t SpoolerPrinter::status() {
   return printer_ready;
 }
 
-std::uint8_t SpoolerPrinter::send(std::uint8_t byte) {
-  job_ += static_cast<char>(byte);
-  return printer_ready;
+PrinterSent SpoolerPrinter::send(std::string_view bytes) {
+  job_ += bytes;
+  return {bytes.size(), printer_ready};
 }
 
 std::uint8_t SpoolerPrinter::end_job() {

@@ -58,18 +58,18 @@ class PathPrinter : public PrinterPort {
   int fd_ = -1;
 };
 
-// A device written without blocking the program: a byte it does not take
-// within the time-out is answered with the time-out bit, so that the operator
-// is asked, and an Esc pressed while it waits ends the wait at once (the Esc
-// left in the keyboard buffer, the byte not taken). The program's own
-// terminal is never ready.
+// A device written without blocking the program: when it takes no byte
+// within the time-out, the first byte not taken is answered with the time-out
+// bit, so that the operator is asked, and an Esc pressed while it waits ends
+// the wait at once (the Esc left in the keyboard buffer, that byte not
+// taken). The program's own terminal is never ready.
 class DevicePrinter final : public PathPrinter {
  public:
   DevicePrinter(std::string path, std::chrono::milliseconds timeout);
 
   void begin_job() override;
   std::uint8_t status() override;
-  std::uint8_t send(std::uint8_t byte) override;
+  PrinterSent send(std::string_view bytes) override;
 
  private:
   // Opens the device unless it is the program's own terminal.
@@ -85,7 +85,7 @@ class FilePrinter final : public PathPrinter {
   explicit FilePrinter(std::string path);
 
   std::uint8_t status() override;
-  std::uint8_t send(std::uint8_t byte) override;
+  PrinterSent send(std::string_view bytes) override;
 };
 
 // A printer that keeps the bytes of its jobs, always ready: the report that
@@ -94,9 +94,9 @@ class CollectingPrinter final : public PrinterPort {
  public:
   void begin_job() override {}
   std::uint8_t status() override { return printer_ready; }
-  std::uint8_t send(std::uint8_t byte) override {
-    bytes_ += static_cast<char>(byte);
-    return printer_ready;
+  PrinterSent send(std::string_view bytes) override {
+    bytes_ += bytes;
+    return {bytes.size(), printer_ready};
   }
   std::uint8_t end_job() override { return printer_ready; }
 
@@ -118,7 +118,7 @@ class SpoolerPrinter final : public PrinterPort {
 
   void begin_job() override;
   std::uint8_t status() override;
-  std::uint8_t send(std::uint8_t byte) override;
+  PrinterSent send(std::string_view bytes) override;
   std::uint8_t end_job() override;
 
  private:

@@ -131,6 +131,9 @@ void TerminalBackend::show_cursor() {
     curs_set(0);
     cursor_visible_ = false;
   }
+  // A hidden cursor is left where the update ends: moving it costs bytes
+  // and shows nothing.
+  leaveok(stdscr, cursor.visible ? FALSE : TRUE);
   wmove(stdscr, std::clamp(cursor.row, 0, screen_rows - 1),
         std::clamp(cursor.column, 0, screen_columns - 1));
   wnoutrefresh(stdscr);
