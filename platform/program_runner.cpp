@@ -17,6 +17,7 @@
 #include "platform/pc.h"
 #include "platform/printer.h"
 #include "platform/printer_ports.h"
+#include "platform/save_names.h"
 #include "platform/terminal_backend.h"
 
 namespace platform {
@@ -93,8 +94,8 @@ void report_output_failure(std::string_view program_name, int error, std::FILE* 
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
   const WriteSignalsIgnored write_signals_ignored;
-  // A save that a fatal signal cuts short leaves no temporary file.
-  register_crash_cleanup(remove_unfinished_temporary);
+  // A save that a fatal signal cuts short leaves none of the names it made.
+  register_crash_cleanup(remove_save_names);
   const std::unique_ptr<PrinterPort> printer = open_chosen_printer();
   if (!needs_terminal) {
     OutputBackend output;
