@@ -424,7 +424,7 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   const std::optional<std::string> target = follow_links(path);
   if (!target || !stays_in_current_folder(*target)) return ReplaceResult::cannot_create;
   // Turns with saves on other machines first, then with this machine's.
-  const LockFile lock_file(*target, files_state.lock_patience);
+  const LockFile lock_file(*target, files_state.lock_file_patience);
   if (lock_file.result() == LockFileResult::busy) return ReplaceResult::locked;
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;

@@ -28,6 +28,10 @@ struct FilesState {
   FileCalls calls;  // the system calls in use
   // How long a save waits for another program's save of the same file.
   std::chrono::milliseconds lock_patience{5000};
+  // How long a save waits for another's lock file: longer, since a file
+  // server's client may show a lock file removed elsewhere for a while (20 s
+  // for sshfs by default).
+  std::chrono::milliseconds lock_file_patience{30000};
 };
 
 extern FilesState files_state;

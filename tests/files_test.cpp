@@ -363,7 +363,7 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
       {"a text that names nobody", "x", false, false},
       {"an empty plain file", "", true, false},
   };
-  platform::files_state.lock_patience = std::chrono::milliseconds{30};
+  platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
   for (const Case& c : cases) {
     folder.write("key.AB", "old");
     std::filesystem::remove(".key.AB.lock");
