@@ -46,9 +46,11 @@ for program in installer user; do
   first=$(sed -n "${line}p" "$served/$file" | tr -d '\r')
   "$driver" "$program" --folder "$scratch/share/one" --tag A --repeat "$sessions" --answer n \
     >"$scratch/a" &
+  first_driver=$!
   "$driver" "$program" --folder "$scratch/share/two" --tag B --repeat "$sessions" --answer n \
     >"$scratch/b"
-  wait
+  # Only the driver: sshd and sshfs run in the background too.
+  wait "$first_driver"
   final=$(sed -n "${line}p" "$served/$file" | tr -d '\r')
   set -- $(chain "$first" "$final" "$scratch/a" "$scratch/b")
   figure "$label, two mounts at the same time: torn or empty files" "$1" "$2"
