@@ -1,9 +1,12 @@
 // Telling one version of a data file from another.
 #include "platform/file_version.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/descriptor.h"
 
 namespace platform {
 
@@ -35,13 +38,24 @@ std::optional<std::string> read_open_file(int fd) {
   }
 }
 
-bool is_still_version(const FileVersion& expected, int fd, const struct stat& info) {
+bool is_still_version(const FileVersion& expected, int fd, const struct stat& info,
+                      const std::string& path) {
   if (fd < 0) return !expected.exists;
   if (!expected.exists) return false;
   FileVersion now = version_of(info);
   now.bytes = expected.bytes;
   if (now != expected) return false;
-  return read_open_file(fd) == expected.bytes;
+  std::optional<std::string> bytes = read_open_file(fd);
+  if (!bytes) {
+    const OwnedDescriptor reader(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat seen {};
+    if (reader.valid() && ::fstat(reader.get(), &seen) == 0 && seen.st_dev == info.st_dev &&
+        seen.st_ino == info.st_ino) {
+      bytes = read_open_file(reader.get());
+    }
+  }
+  return bytes == expected.bytes;
 }
 
 }  // namespace platform

@@ -17,7 +17,9 @@ FileVersion version_of(const struct stat& info);
 std::optional<std::string> read_open_file(int fd);
 
 // True when the file open at fd (-1: there is none), whose stat is info, is
-// the version expected: the same stat fields and the same bytes.
-bool is_still_version(const FileVersion& expected, int fd, const struct stat& info);
+// the version expected: the same stat fields and the same bytes. path names
+// the same file, to read it where fd was opened for writing only.
+bool is_still_version(const FileVersion& expected, int fd, const struct stat& info,
+                      const std::string& path);
 
 }  // namespace platform

@@ -431,7 +431,7 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   const bool had_file = existing.file.has_value();
   const struct stat no_file {};
   if (expected != nullptr && !is_still_version(*expected, had_file ? existing.file->lock.get() : -1,
-                                               had_file ? existing.file->info : no_file)) {
+                                               had_file ? existing.file->info : no_file, *target)) {
     return ReplaceResult::changed;
   }
   if (had_file) {

@@ -298,12 +298,12 @@ TEST_F(FilesTest, a_change_is_seen_in_the_bytes_and_the_status_time) {
   const struct stat now = info_of("key.AB");
   platform::FileVersion stale = platform::version_of(now);
   stale.bytes = "the version read";
-  EXPECT_FALSE(platform::is_still_version(stale, fd, now));
+  EXPECT_FALSE(platform::is_still_version(stale, fd, now, "key.AB"));
   stale.bytes = "THE version read";
-  EXPECT_TRUE(platform::is_still_version(stale, fd, now));
+  EXPECT_TRUE(platform::is_still_version(stale, fd, now, "key.AB"));
   ::close(fd);
-  EXPECT_FALSE(platform::is_still_version(stale, -1, now)) << "a file that vanished";
-  EXPECT_FALSE(platform::is_still_version(platform::FileVersion{}, fd, now))
+  EXPECT_FALSE(platform::is_still_version(stale, -1, now, "key.AB")) << "a file that vanished";
+  EXPECT_FALSE(platform::is_still_version(platform::FileVersion{}, fd, now, "key.AB"))
       << "a file that appeared";
 }
 
