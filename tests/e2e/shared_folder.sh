@@ -30,8 +30,10 @@ cp -r "$source_dir/demo/." "$share/served/"
 served=$share/served
 slowed=""
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
-  # The first flush of the save (its new copy's) held for 2 s.
-  slowed="strace -qq -o /dev/null -e inject=fsync:delay_enter=2000000:when=1"
+  # The first flush of the save (its new copy's) held for 2 s; a sanitizer
+  # build's leak check cannot run under strace.
+  slowed="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  slowed="$slowed strace -qq -o /dev/null -e inject=fsync:delay_enter=2000000:when=1"
 fi
 
 # start WORKSTATION COMMAND: the command in a terminal of its own on that
