@@ -26,7 +26,10 @@
 #include "console/messages.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
+#include "platform/files/file_version.h"
+#include "platform/files/lock_file.h"
 #include "platform/pc.h"
+#include "platform/files/save_names.h"
 #include "tests/support.h"
 
 namespace {
@@ -173,6 +176,10 @@ TEST_F(FilesTest, a_save_over_a_changed_file_is_refused_until_asked_for) {
             platform::ReplaceResult::replaced);
   EXPECT_EQ(written, platform::file_version("key.AB"));
   ASSERT_EQ(::link("key.AB", "other.AB"), 0);  // from here on saved in place
+  // A new name is a change of the file's status, and so of its version.
+  EXPECT_EQ(platform::replace_file_version("key.AB", "mine again", written, &written),
+            platform::ReplaceResult::changed);
+  written = platform::file_version("key.AB");
   ASSERT_EQ(platform::replace_file_version("key.AB", "mine again", written, &written),
             platform::ReplaceResult::replaced);
   EXPECT_EQ(written, platform::file_version("key.AB"));
@@ -208,29 +215,177 @@ TEST_F(FilesTest, stale_temporary_files_go_and_live_ones_stay) {
   ::close(live);
 }
 
-// What the handler of a fatal signal does in the middle of a save: the save's
-// temporary file goes, the old file stays, and outside a save nothing goes.
-TEST_F(FilesTest, a_fatal_signal_in_a_save_leaves_no_temporary_file) {
-  folder.write("key.AB", "old");
-  static std::size_t temporaries_before = 0;
-  static std::size_t temporaries_after = 0;
-  platform::files_state.calls.fsync = [](int) {
-    temporaries_before = temporaries_in(".").size();
-    platform::remove_unfinished_temporary();
-    temporaries_after = temporaries_in(".").size();
-    return 0;
+// What the handler of a fatal signal does in the middle of a save: every name
+// the save made goes (its temporary file before the rename, the old file's
+// second name while the folder is synced after it, its lock file), the file
+// stays the old bytes or the new, and outside a save nothing goes.
+TEST_F(FilesTest, a_fatal_signal_in_a_save_leaves_none_of_its_names) {
+  struct Names {
+    std::size_t before = 0;
+    std::size_t after = 0;
+    bool lock_before = false;
+    bool lock_after = false;
   };
-  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::write_failed);
-  EXPECT_EQ(temporaries_before, 1U);
-  EXPECT_EQ(temporaries_after, 0U);
-  EXPECT_EQ(folder.read("key.AB"), "old");
+  static Names names;
+  static const auto signal_arrives = [] {
+    names.before = temporaries_in(".").size();
+    names.lock_before = std::filesystem::is_symlink(".key.AB.lock");
+    platform::remove_save_names();
+    names.after = temporaries_in(".").size();
+    names.lock_after = std::filesystem::is_symlink(".key.AB.lock");
+  };
+  struct Case {
+    const char* name;
+    void (*inject)(platform::FileCalls&);
+    const char* left;
+  };
+  const Case cases[] = {
+      {"flush of the temporary file",
+       [](platform::FileCalls& calls) {
+         calls.fsync = [](int) {
+           signal_arrives();
+           return 0;
+         };
+       },
+       "old"},
+      {"sync of the folder after the rename",
+       [](platform::FileCalls& calls) {
+         calls.fsync_folder = [](int) {
+           signal_arrives();
+           return 0;
+         };
+       },
+       "new"},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    platform::reset_files();
+    names = Names{};
+    c.inject(platform::files_state.calls);
+    platform::replace_file("key.AB", "new");
+    EXPECT_EQ(names.before, 1U) << c.name;
+    EXPECT_EQ(names.after, 0U) << c.name;
+    EXPECT_TRUE(names.lock_before) << c.name;
+    EXPECT_FALSE(names.lock_after) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.left) << c.name;
+    EXPECT_EQ(info_of("key.AB").st_nlink, 1U) << c.name;
+  }
 
   platform::reset_files();
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
   folder.write(".key.AB.Live00.new", "another program's");
-  platform::remove_unfinished_temporary();
+  platform::remove_save_names();
   EXPECT_EQ(temporaries_in("."), std::vector<std::string>{".key.AB.Live00.new"});
   EXPECT_EQ(folder.read("key.AB"), "new");
+}
+
+// The check under the save's lock: a change that keeps the inode, the size
+// and the modification time (touch -r) is seen, and so is one that only the
+// bytes show, as where a file server's attribute cache serves the fields of
+// the version before.
+TEST_F(FilesTest, a_change_is_seen_in_the_bytes_and_the_status_time) {
+  folder.write("key.AB", "the version read");
+  platform::FileVersion read;
+  ASSERT_TRUE(platform::read_whole_file("key.AB", &read));
+  const struct stat before = info_of("key.AB");
+  {
+    const int fd = ::open("key.AB", O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "THE", 3, 0), 3);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+  }
+  ASSERT_EQ(info_of("key.AB").st_ino, before.st_ino);
+  ASSERT_EQ(info_of("key.AB").st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(platform::replace_file_version("key.AB", "mine", read, nullptr),
+            platform::ReplaceResult::changed);
+  EXPECT_EQ(folder.read("key.AB"), "THE version read");
+
+  const int fd = ::open("key.AB", O_RDONLY);
+  const struct stat now = info_of("key.AB");
+  platform::FileVersion stale = platform::version_of(now);
+  stale.bytes = "the version read";
+  EXPECT_FALSE(platform::is_still_version(stale, fd, now, "key.AB"));
+  stale.bytes = "THE version read";
+  EXPECT_TRUE(platform::is_still_version(stale, fd, now, "key.AB"));
+  ::close(fd);
+  EXPECT_FALSE(platform::is_still_version(stale, -1, now, "key.AB")) << "a file that vanished";
+  EXPECT_FALSE(platform::is_still_version(platform::FileVersion{}, fd, now, "key.AB"))
+      << "a file that appeared";
+}
+
+// Two operators creating the same new user: the one whose save comes second
+// (here it finds the file made while its own copy was being flushed) is asked,
+// and the other's file stays.
+TEST_F(FilesTest, a_new_file_never_replaces_one_created_meanwhile) {
+  const platform::FileVersion absent = platform::file_version("col-parm.NEW");
+  platform::files_state.calls.fsync = [](int fd) {
+    const int theirs = ::open("col-parm.NEW", O_WRONLY | O_CREAT | O_EXCL, 0600);
+    EXPECT_EQ(::write(theirs, "the other operator's", 20), 20);
+    ::close(theirs);
+    return ::fsync(fd);
+  };
+  EXPECT_EQ(platform::replace_file_version("col-parm.NEW", "mine", absent, nullptr, 0600),
+            platform::ReplaceResult::changed);
+  EXPECT_EQ(folder.read("col-parm.NEW"), "the other operator's");
+  EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+// The lock file beside the data file: one of a live process, of another
+// machine or that names nobody is waited for and stays; one of a process of
+// this machine that has ended, or of an earlier boot, is cleared.
+TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string text = platform::lock_holder_text();
+    ::_exit(::write(pipe_ends[1], text.data(), text.size()) > 0 ? 0 : 1);
+  }
+  ::close(pipe_ends[1]);
+  char buffer[4096];
+  const ssize_t length = ::read(pipe_ends[0], buffer, sizeof buffer);
+  ::close(pipe_ends[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_GT(length, 0);
+  const std::string ended(buffer, static_cast<std::size_t>(length));
+  const std::string live = platform::lock_holder_text();
+  const auto with = [](std::string text, const std::string& field, const std::string& value) {
+    const auto start = text.find(" " + field + "=") + field.size() + 2;
+    return text.replace(start, text.find(' ', start) - start, value);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool as_file;  // where the file system has no symbolic links
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"a live process of this machine", live, false, false},
+      {"an ended process of this machine", ended, false, true},
+      {"an ended process, in a plain file", ended, true, true},
+      {"an earlier boot of this machine", with(live, "boot", "0-earlier"), false, true},
+      {"a process of another machine", with(ended, "machine", "0other"), false, false},
+      {"a host of another name", with(ended, "host", "elsewhere"), false, false},
+      {"a text that names nobody", "x", false, false},
+      {"an empty plain file", "", true, false},
+  };
+  platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    std::filesystem::remove(".key.AB.lock");
+    if (c.as_file) {
+      folder.write(".key.AB.lock", c.text);
+    } else {
+      std::filesystem::create_symlink(c.text, ".key.AB.lock");
+    }
+    EXPECT_EQ(platform::replace_file("key.AB", "new"),
+              c.cleared ? platform::ReplaceResult::replaced : platform::ReplaceResult::locked)
+        << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.cleared ? "new" : "old") << c.name;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(".key.AB.lock")), !c.cleared)
+        << c.name;
+  }
 }
 
 TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {

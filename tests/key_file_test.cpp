@@ -60,6 +60,12 @@ class KeyFileTest : public HeadlessTest {
   // The key file as another program left it, and as this one has read it.
   void write_loaded(std::string_view bytes) {
     folder.write("keys/key.AB", bytes);
+    take_as_loaded();
+  }
+
+  // A change of owner or mode is a change of the file too, so a test that
+  // sets them loads the file afterwards.
+  static void take_as_loaded() {
     installer::key_file_state.version = platform::file_version("keys/key.AB");
   }
 
@@ -221,6 +227,7 @@ TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
 TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_file) {
   write_loaded("old\r\n");
   ::chmod("keys/key.AB", 0640);
+  take_as_loaded();
   folder.write("keys/.key.AB.new", "left by a crash");
   console::set_value(1, "new");
   installer::save_key_file();
@@ -236,6 +243,7 @@ TEST_F(KeyFileTest, a_save_by_root_keeps_the_owner_of_the_file) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can save a file of another user";
   write_loaded("old\r\n");
   ASSERT_EQ(::chown("keys/key.AB", 65534, 65534), 0);
+  take_as_loaded();
   installer::save_key_file();
   EXPECT_EQ(console::error_code, 0);
   struct stat info {};

@@ -4,9 +4,7 @@
 
 #include <sys/types.h>
 
-#include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,10 +28,10 @@ struct FilesState {
   FileCalls calls;  // the system calls in use
   // How long a save waits for another program's save of the same file.
   std::chrono::milliseconds lock_patience{5000};
-  // The temporary file of the save under way, for remove_unfinished_temporary;
-  // its length is set only once the name is complete, and is 0 for none.
-  std::array<char, 4096> unfinished_temporary{};
-  volatile std::sig_atomic_t unfinished_length = 0;
+  // How long a save waits for another's lock file: longer, since a file
+  // server's client may show a lock file removed elsewhere for a while (20 s
+  // for sshfs by default).
+  std::chrono::milliseconds lock_file_patience{30000};
 };
 
 extern FilesState files_state;
@@ -63,7 +61,8 @@ bool stays_in_current_folder(const std::string& path);
 inline constexpr std::size_t data_file_size_limit = 1024 * 1024;
 
 // What tells one version of a file from another: any save, by any program,
-// changes at least one of these. A file that is not there is a version too.
+// changes its bytes or at least one of its stat fields. A file that is not
+// there is a version too. platform/file_version.h compares them.
 struct FileVersion {
   bool exists = false;
   std::uint64_t device = 0;
@@ -71,10 +70,13 @@ struct FileVersion {
   std::int64_t size = 0;
   std::int64_t modified_seconds = 0;
   std::int64_t modified_nanoseconds = 0;
+  std::int64_t status_changed_seconds = 0;
+  std::int64_t status_changed_nanoseconds = 0;
+  std::optional<std::string> bytes;  // nothing where the file could not be read
   bool operator==(const FileVersion&) const = default;
 };
 
-// The version of the file at path now (links followed).
+// The version of the file at path now (links followed), its bytes read.
 FileVersion file_version(const std::string& path);
 
 // The whole file, or nothing when it cannot be opened or read, is not a
@@ -108,11 +110,6 @@ enum class ReplaceResult {
 // A file that does not exist yet is created with new_file_mode (less the umask).
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
                            mode_t new_file_mode = 0666);
-
-// Removes the temporary file of the save under way, if any. Only
-// async-signal-safe calls: the handler of a fatal signal calls it, since the
-// process ends before the save could remove the file itself.
-void remove_unfinished_temporary();
 
 // The same, but only while the file is still the version expected (checked
 // under the file's lock, so that no other save comes between); written, when

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/descriptor.h"
+#include "platform/files/file_version.h"
 #include "platform/files/files.h"
 
 namespace platform {
@@ -34,14 +35,6 @@ std::string folder_of(const std::string& path) {
 std::string beside(const std::string& path, const std::string& name) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
-}
-FileVersion version_of(const struct stat& info) {
-  return FileVersion{true,
-                     static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::int64_t>(info.st_size),
-                     static_cast<std::int64_t>(info.st_mtim.tv_sec),
-                     static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
 }
 
 // The path a save writes: the file itself, or the file a chain of symbolic
@@ -75,6 +68,8 @@ bool stays_in_current_folder(const std::string& path) {
 }
 
 FileVersion file_version(const std::string& path) {
+  FileVersion version;
+  if (read_whole_file(path, &version)) return version;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return {};
   return version_of(info);
@@ -105,7 +100,10 @@ std::optional<std::string> read_whole_file(const std::string& path, FileVersion*
     filled += static_cast<std::size_t>(got);
   }
   contents.resize(filled);
-  if (version != nullptr) *version = version_of(info);
+  if (version != nullptr) {
+    *version = version_of(info);
+    version->bytes = contents;
+  }
   return contents;
 }
 }  // namespace platform

@@ -1,5 +1,5 @@
-// What reading a data file and saving it share: paths beside a file, links
-// followed, and a file's version from its status.
+// What reading a data file and saving it share: paths beside a file and links
+// followed.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,7 +14,6 @@ namespace platform {
 // The folder a path names a file in ("." for none), and a name beside the file.
 std::string folder_of(const std::string& path);
 std::string beside(const std::string& path, const std::string& name);
-FileVersion version_of(const struct stat& info);
 std::optional<std::string> follow_links(std::string path);
 
 }  // namespace platform

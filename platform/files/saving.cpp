@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -17,7 +16,11 @@
 #include <utility>
 
 #include "platform/descriptor.h"
+#include "platform/files/file_version.h"
+#include "platform/files/lock_file.h"
 #include "platform/files/reading.h"
+#include "platform/files/rename_no_replace.h"
+#include "platform/files/save_names.h"
 #include "platform/pc.h"
 #include "platform/write_all.h"
 
@@ -147,23 +150,6 @@ class TemporaryNames {
 
 constexpr int temporary_attempts = 100;
 
-// Names the temporary file as the save under way while it exists, so that a
-// fatal signal does not leave it behind.
-class UnfinishedTemporary {
- public:
-  explicit UnfinishedTemporary(const std::string& path) {
-    if (path.size() >= files_state.unfinished_temporary.size()) return;
-    std::copy(path.begin(), path.end(), files_state.unfinished_temporary.begin());
-    files_state.unfinished_temporary[path.size()] = '\0';
-    // The name is complete before a handler can see its length.
-    std::atomic_signal_fence(std::memory_order_release);
-    files_state.unfinished_length = static_cast<std::sig_atomic_t>(path.size());
-  }
-  ~UnfinishedTemporary() { files_state.unfinished_length = 0; }
-  UnfinishedTemporary(const UnfinishedTemporary&) = delete;
-  UnfinishedTemporary& operator=(const UnfinishedTemporary&) = delete;
-};
-
 // A temporary file of this save's own, created exclusively and locked, so
 // that no other save ever takes it for stale.
 std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
@@ -231,7 +217,10 @@ ReplaceResult write_in_place(const std::string& path, const struct stat& old_fil
   ok = ok && files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0;
   ok = ok && files_state.calls.fsync(fd.get()) == 0;
   struct stat after {};
-  if (ok && ::fstat(fd.get(), &after) == 0) written = version_of(after);
+  if (ok && ::fstat(fd.get(), &after) == 0) {
+    written = version_of(after);
+    written.bytes = std::string(bytes);
+  }
   const bool closed = files_state.calls.close(fd.release()) == 0;
   return ok && closed ? ReplaceResult::replaced : ReplaceResult::write_failed;
 }
@@ -282,11 +271,15 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
                       const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);
   if (!target || !stays_in_current_folder(*target)) return ReplaceResult::cannot_create;
+  // Turns with saves on other machines first, then with this machine's.
+  const LockFile lock_file(*target, files_state.lock_file_patience);
+  if (lock_file.result() == LockFileResult::busy) return ReplaceResult::locked;
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
   const bool had_file = existing.file.has_value();
-  if (expected != nullptr &&
-      *expected != (had_file ? version_of(existing.file->info) : FileVersion{})) {
+  const struct stat no_file {};
+  if (expected != nullptr && !is_still_version(*expected, had_file ? existing.file->lock.get() : -1,
+                                               had_file ? existing.file->info : no_file, *target)) {
     return ReplaceResult::changed;
   }
   if (had_file) {
@@ -307,7 +300,7 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
     }
     return ReplaceResult::cannot_create;
   }
-  const UnfinishedTemporary unfinished(temporary->path);
+  const SaveName unfinished(temporary->path);
   if (had_file && !take_attributes(temporary->fd.get(), existing.file->info)) {
     ::unlink(temporary->path.c_str());
     return write_in_place(*target, existing.file->info, bytes, written);
@@ -326,10 +319,18 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   // save leaves it.
   const std::optional<std::string> old_file =
       ok && had_file ? keep_old_file(*target) : std::nullopt;
+  std::optional<SaveName> old_file_name;
+  if (old_file) old_file_name.emplace(*old_file);
   const auto drop_old_file = [&old_file] {
     if (old_file) ::unlink(old_file->c_str());
   };
-  if (ok && files_state.calls.rename(temporary->path.c_str(), target->c_str()) != 0) {
+  // A new file never replaces one that another save created meanwhile.
+  const bool renamed =
+      ok && (had_file || expected == nullptr
+                 ? files_state.calls.rename(temporary->path.c_str(), target->c_str()) == 0
+                 : rename_no_replace(temporary->path.c_str(), target->c_str(),
+                                     files_state.calls.rename) == 0);
+  if (ok && !renamed) {
     const int rename_error = errno;
     ::unlink(temporary->path.c_str());
     drop_old_file();
@@ -338,14 +339,18 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
     if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
       return write_in_place(*target, existing.file->info, bytes, written);
     }
-    return ReplaceResult::write_failed;
+    return rename_error == EEXIST ? ReplaceResult::changed : ReplaceResult::write_failed;
   }
   if (!ok) {
     ::unlink(temporary->path.c_str());
     return ReplaceResult::write_failed;
   }
   // The file's lock is still held: nobody else has saved it since the rename.
-  written = file_version(*target);
+  struct stat now {};
+  if (::stat(target->c_str(), &now) == 0) {
+    written = version_of(now);
+    written.bytes = std::string(bytes);
+  }
   if (!sync_folder(*target)) {
     if (old_file) {
       ::rename(old_file->c_str(), target->c_str());
@@ -359,10 +364,6 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
 }
 
 }  // namespace
-
-void remove_unfinished_temporary() {
-  if (files_state.unfinished_length > 0) ::unlink(files_state.unfinished_temporary.data());
-}
 
 ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   FileVersion written;

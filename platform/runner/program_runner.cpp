@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/crash_cleanup.h"
 #include "platform/files/files.h"
+#include "platform/files/save_names.h"
 #include "platform/output_backend.h"
 #include "platform/pc.h"
 #include "platform/printer/printer.h"
@@ -61,8 +62,8 @@ std::unique_ptr<PrinterPort> open_chosen_printer() {
 int run_program(std::string_view program_name, bool needs_terminal,
                 const std::function<int()>& body) {
   const WriteSignalsIgnored write_signals_ignored;
-  // A save that a fatal signal cuts short leaves no temporary file.
-  register_crash_cleanup(remove_unfinished_temporary);
+  // A save that a fatal signal cuts short leaves none of the names it made.
+  register_crash_cleanup(remove_save_names);
   const std::unique_ptr<PrinterPort> printer = open_chosen_printer();
   if (!needs_terminal) {
     OutputBackend output;
