@@ -28,8 +28,8 @@
 #include "installer/key_file.h"
 #include "platform/files/file_version.h"
 #include "platform/files/lock_file.h"
-#include "platform/pc.h"
 #include "platform/files/save_names.h"
+#include "platform/pc.h"
 #include "tests/support.h"
 
 namespace {
