@@ -527,7 +527,7 @@ void print_results(const std::vector<Program>& programs, const Results& results,
       const auto mine = row->second.find(ours);
       if (mine == row->second.end()) continue;
       for (const Program& peer : programs) {
-        if (peer.name == "vekinstl" || peer.name == "vekuser") continue;
+        if (peer.name.starts_with("vek")) continue;
         const auto theirs = row->second.find(peer.name);
         if (theirs == row->second.end() || median(theirs->second) == 0) continue;
         char ratio[64];
@@ -615,6 +615,13 @@ std::vector<Program> make_programs(const std::string& bin) {
                       "",
                       false,
                       true});
+  // Typing where the field's colours differ from most of its screen's: the
+  // installer's log-in prompt (no such user) and the initials before a user is read.
+  const std::vector<Step> prompt_steps = {{"typed character B", "x"}, {"Backspace B", "\x7f"}};
+  programs.push_back(
+      {"vekinstl log-in", {bin + "/vekinstl", "/XYZ", "DM"}, {}, prompt_steps, "", false, false});
+  programs.push_back(
+      {"vekuser initials", {bin + "/vekuser", "/x", "y"}, {}, prompt_steps, "", false, false});
   if (on_path("dialog")) {
     std::vector<std::string> form = {"dialog", "--form", "Five fields", "15", "60", "5"};
     for (int field = 1; field <= 5; ++field) {

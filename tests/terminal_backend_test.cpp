@@ -775,12 +775,47 @@ TEST(terminal_colors, default_cells_are_pair_0_only_where_nothing_in_another_pai
     }
     CellFlags row_end_blanks{};
     for (std::size_t i = 0; i < row.ends.size(); ++i) row_end_blanks[i] = row.ends[i] == 'b';
-    hand_curses_pairs(pairs, changed, row_end_blanks, d, handed);
+    hand_curses_pairs(pairs, choose_sent_cells(changed, row_end_blanks), d, handed);
     std::string got;
     for (std::size_t i = 0; i < row.handed.size(); ++i) {
       got += handed[i] == d ? 'd' : handed[i] == y ? 'y' : handed[i] == 0 ? '0' : '?';
     }
     EXPECT_EQ(got, row.handed) << row.what;
+  }
+}
+
+// Typing in a field in other colours than the default pair makes the field's
+// pair the default, which spares curses its return to pair 0 after every key;
+// anything else keeps the default.
+TEST(terminal_colors, the_pair_typed_in_becomes_the_default_where_an_update_ends_in_it) {
+  constexpr int d = 30;   // the default pair
+  constexpr int f = 113;  // a field's pair
+  constexpr int s = 41;   // a status line's pair
+  struct Row {
+    const char* what;
+    std::string pairs;  // row 0, from column 0: 'd', 'f' or 's'
+    std::string sent;   // 'x' where the update sends the cell
+    std::optional<std::size_t> cursor;
+    int expected;
+  };
+  const Row rows[] = {
+      {"a character typed in the field", "dfffd", ".x...", 2, f},
+      {"a character typed in the default colours", "dfffd", "....x", 3, d},
+      {"the update ends in another pair than the cursor's", "dfffs", ".x..x", 2, d},
+      {"the cursor in the field, the update ends elsewhere", "dfffd", ".x..x", 2, d},
+      {"a hidden cursor", "dfffd", ".x...", std::nullopt, d},
+      {"nothing sent", "dfffd", ".....", 2, d},
+  };
+  const auto number = [](char c) { return c == 'f' ? f : c == 's' ? s : d; };
+  for (const Row& row : rows) {
+    CellPairs pairs{};
+    CellFlags sent{};
+    pairs.fill(d);
+    for (std::size_t i = 0; i < row.pairs.size(); ++i) {
+      pairs[i] = number(row.pairs[i]);
+      sent[i] = row.sent[i] == 'x';
+    }
+    EXPECT_EQ(choose_typing_pair(pairs, sent, row.cursor, d), row.expected) << row.what;
   }
 }
 
@@ -790,7 +825,7 @@ TEST(terminal_colors, without_a_default_pair_every_cell_is_handed_its_own) {
   CellPairs handed{};
   for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = 1 + static_cast<int>(i % 7);
   changed.fill(true);
-  hand_curses_pairs(pairs, changed, CellFlags{}, 0, handed);
+  hand_curses_pairs(pairs, changed, 0, handed);
   EXPECT_EQ(handed, pairs);
 }
 

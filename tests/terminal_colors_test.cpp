@@ -164,6 +164,17 @@ class EmulatedTerminal {
     }
   }
 
+  // Types one key and reads the terminal until its answer has come and the
+  // terminal has been quiet a while; the bytes of the answer.
+  std::size_t bytes_for(const std::string& key) {
+    const std::size_t before = received_;
+    type(key);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (received_ == before && std::chrono::steady_clock::now() < give_up) read_output(20);
+    read_output(100);
+    return received_ - before;
+  }
+
   // Reads the terminal until every cell looks as the golden screen's
   // attributes say; the differences left after five seconds fail the test.
   void expect_colors(const std::string& golden, ColorScheme scheme) {
@@ -199,6 +210,7 @@ class EmulatedTerminal {
       const ssize_t got = read(master_, buffer, sizeof buffer);
       if (got <= 0) return;
       vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+      received_ += static_cast<std::size_t>(got);
       wait_ms = 0;
     }
   }
@@ -238,6 +250,7 @@ class EmulatedTerminal {
   VTermScreen* screen_ = nullptr;
   pid_t child_ = -1;
   int master_ = -1;
+  std::size_t received_ = 0;  // bytes read from the terminal
 };
 
 // A terminal type, the NO_COLOR setting (nullptr for none) and the colour
@@ -301,6 +314,55 @@ TEST_P(TerminalColorsTest, user_setup_recoloured_when_a_user_is_chosen) {
   terminal.expect_colors("user_screen_1_read", scheme());
   terminal.type(pgdn);
   terminal.expect_colors("user_screen_2_read", scheme());
+}
+
+// A field in other colours than most of its screen: the log-in prompt and the
+// initials before a user is read. Curses returns to its default pair at the
+// end of every update, so the field's pair becomes the default once typing
+// starts there, without a repaint: after the first character each costs a
+// byte or so, and every cell keeps its colours. Monochrome draws the field in
+// reverse video, which no default pair spares.
+TEST_P(TerminalColorsTest, typing_in_a_field_of_other_colours_sends_few_bytes) {
+  struct Prompt {
+    const char* binary;
+    std::vector<std::string> arguments;
+    const char* golden;
+    const char* typed_after;  // the rest of the initials, then the screen that follows
+    const char* next_golden;
+  };
+  const Prompt prompts[] = {
+      {VEKINSTL_BINARY, {"DEM", "DM"}, "installer_log_in", "M", nullptr},
+      {VEKUSER_BINARY, {"/x", "y"}, "user_screen_1", "M", "user_screen_1_read"},
+  };
+  for (const Prompt& prompt : prompts) {
+    std::vector<std::string> argv{prompt.binary};
+    argv.insert(argv.end(), prompt.arguments.begin(), prompt.arguments.end());
+    EmulatedTerminal terminal(GetParam().term, GetParam().no_color, office, argv);
+    terminal.expect_colors(prompt.golden, scheme());
+    terminal.bytes_for("D");
+    const std::size_t typed = terminal.bytes_for("E");
+    if (scheme() != ColorScheme::monochrome) {
+      EXPECT_LE(typed, 5u) << prompt.golden;
+    }
+    terminal.expect_colors(prompt.golden, scheme());
+    const std::size_t erased = terminal.bytes_for("\x7f");
+    if (scheme() != ColorScheme::monochrome) {
+      EXPECT_LE(erased, 5u) << prompt.golden;
+    }
+    terminal.expect_colors(prompt.golden, scheme());
+    terminal.type("E");
+    terminal.wait_for_text("DE");
+    terminal.type(prompt.typed_after);
+    if (prompt.next_golden == nullptr) {
+      terminal.wait_for_text("Enter  Application     Code");
+      terminal.type("DM\r");
+      terminal.wait_for_text("Screen #1 of 8");
+      terminal.expect_colors("installer_screen_1", scheme());
+    } else {
+      terminal.wait_for_text("Demonstration User");
+      terminal.expect_colors(prompt.next_golden, scheme());
+    }
+  }
 }
 
 // Sixteen colours, the eight-colour fallback and monochrome; NO_COLOR set and

@@ -72,12 +72,13 @@ void TerminalBackend::draw() {
                                   work_attr_);
     pairs[i] = styles[i].pair;
   }
-  const int default_pair =
-      session_->default_pair_possible() ? choose_default_pair(pairs, default_pair_) : 0;
-  if (default_pair != default_pair_) {
+  const int work_pair =
+      session_->default_pair_possible() ? choose_default_pair(pairs, work_pair_) : 0;
+  if (work_pair != work_pair_ || (!drawn_ && work_pair != default_pair_)) {
     // Cells curses holds in pair 0 change colour with it: repaint them all.
-    session_->assume_default_pair(default_pair);
-    default_pair_ = default_pair;
+    // A repaint clears the screen in pair 0, so it is the work area's pair.
+    session_->assume_default_pair(work_pair);
+    work_pair_ = default_pair_ = work_pair;
     clearok(curscr, TRUE);
     drawn_ = false;
   }
@@ -95,7 +96,22 @@ void TerminalBackend::draw() {
       row_end_blanks[i] = true;
     }
   }
-  hand_curses_pairs(pairs, changed, row_end_blanks, default_pair_, handed_);
+  const CellFlags sent = choose_sent_cells(changed, row_end_blanks);
+  if (drawn_ && default_pair_ != 0) {
+    const Cursor& cursor = video_.cursor;
+    const std::optional<std::size_t> cursor_cell =
+        cursor.visible ? std::optional<std::size_t>{static_cast<std::size_t>(
+                             std::clamp(cursor.row, 0, screen_rows - 1) * screen_columns +
+                             std::clamp(cursor.column, 0, screen_columns - 1))}
+                       : std::nullopt;
+    const int typing_pair = choose_typing_pair(pairs, sent, cursor_cell, default_pair_);
+    if (typing_pair != default_pair_) {
+      session_->switch_default_pair(default_pair_, typing_pair);
+      std::replace(handed_.begin(), handed_.end(), 0, default_pair_);
+      default_pair_ = typing_pair;
+    }
+  }
+  hand_curses_pairs(pairs, sent, default_pair_, handed_);
   std::array<cchar_t, screen_columns> line{};
   for (int row = 0; row < screen_rows; ++row) {
     const int first = row * screen_columns;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "platform/terminal/terminal.h"
@@ -93,14 +94,11 @@ std::uint8_t choose_work_attribute(const VideoMemory& video, std::uint8_t curren
   return static_cast<std::uint8_t>(choose_most_counted(cells, current));
 }
 
-void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
-                       const CellFlags& row_end_blanks, int default_pair, CellPairs& handed) {
+CellFlags choose_sent_cells(const CellFlags& changed, const CellFlags& row_end_blanks) {
   // Curses sends again the unchanged cells of a short gap between two changes
   // on a row rather than move the cursor over them (a gap up to the cost of a
   // cursor move, 5 bytes on xterm), and clears the blanks that end a row with
-  // one erase when any of them changes. Such cells are handed a pair as the
-  // changed cells are, so that they bring in no change of colour of their own
-  // and the erase finds them all alike.
+  // one erase when any of them changes.
   constexpr int resent_gap = 5;
   CellFlags sent = changed;
   for (int row = 0; row < screen_rows; ++row) {
@@ -121,6 +119,20 @@ void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
       if (row_end_blanks[row * screen_columns + column]) first[column] = true;
     }
   }
+  return sent;
+}
+
+int choose_typing_pair(const CellPairs& pairs, const CellFlags& sent,
+                       std::optional<std::size_t> cursor, int current) {
+  if (!cursor || pairs[*cursor] == 0 || pairs[*cursor] == current) return current;
+  for (std::size_t i = sent.size(); i-- > 0;) {
+    if (sent[i]) return pairs[i] == pairs[*cursor] ? pairs[i] : current;
+  }
+  return current;
+}
+
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& sent, int default_pair,
+                       CellPairs& handed) {
   std::size_t tail = 0;  // the cell after the last one sent in another pair
   for (std::size_t i = pairs.size(); i-- > 0;) {
     if (sent[i] && pairs[i] != default_pair) {

@@ -160,11 +160,55 @@ void TerminalSession::make_pair(int pair) {
             static_cast<short>(ansi_from_bios((pair - 1) / colors)));
 }
 
-void TerminalSession::assume_default_pair(int pair) {
+std::pair<int, int> TerminalSession::colors_of(int pair) const {
   const int colors = scheme_ == ColorScheme::sixteen ? 16 : 8;
-  const int text = (pair - 1) % colors;
-  const int background = (pair - 1) / colors;
+  return {(pair - 1) % colors, (pair - 1) / colors};
+}
+
+void TerminalSession::assume_default_pair(int pair) {
+  const auto [text, background] = colors_of(pair);
   assume_default_colors(ansi_from_bios(text), ansi_from_bios(background));
+}
+
+namespace {
+
+// Every cell of the window in pair 0 put in `pair`, which has the same colours,
+// the window's cursor left where it was.
+void hold_pair_zero_as(WINDOW* window, int pair) {
+  int cursor_row = 0;
+  int cursor_column = 0;
+  getyx(window, cursor_row, cursor_column);
+  const int columns = getmaxx(window);
+  std::vector<cchar_t> line(static_cast<std::size_t>(columns) + 1);
+  for (int row = 0; row < getmaxy(window); ++row) {
+    mvwin_wchnstr(window, row, 0, line.data(), columns);
+    bool held = false;
+    for (int column = 0; column < columns; ++column) {
+      cchar_t& cell = line[static_cast<std::size_t>(column)];
+      std::array<wchar_t, CCHARW_MAX + 1> text{};
+      attr_t attributes = A_NORMAL;
+      short cell_pair = 0;
+      getcchar(&cell, text.data(), &attributes, &cell_pair, nullptr);
+      if (cell_pair != 0) continue;
+      setcchar(&cell, text.data(), attributes, static_cast<short>(pair), nullptr);
+      held = true;
+    }
+    if (held) mvwadd_wchnstr(window, row, 0, line.data(), columns);
+  }
+  wmove(window, cursor_row, cursor_column);
+}
+
+}  // namespace
+
+void TerminalSession::switch_default_pair(int previous, int pair) {
+  // curscr is what curses takes to be on the terminal, stdscr what it is to
+  // draw: with no cell of either in pair 0, the change of pair 0 leaves
+  // nothing for curses to send again. Curses forgets the colours it set last
+  // when their pair changes, so its next update sets pair 0's anew.
+  make_pair(previous);
+  hold_pair_zero_as(curscr, previous);
+  hold_pair_zero_as(stdscr, previous);
+  assume_default_pair(pair);
 }
 
 void TerminalSession::ask_for_screen_size(std::string_view term) {

@@ -45,6 +45,10 @@ class TerminalSession {
 
   // Makes curses draw its pair 0 in the colours of one of our pairs.
   void assume_default_pair(int pair);
+  // Makes curses draw its pair 0 in the colours of `pair` without a repaint:
+  // the cells it holds in pair 0, on the terminal in the colours of
+  // `previous`, are held in `previous` from now on.
+  void switch_default_pair(int previous, int pair);
   // Defines a pair the first time a cell is drawn in it: a screen uses a
   // handful of the 255, and each init_pair costs curses a search-tree update.
   void make_pair(int pair);
@@ -62,6 +66,8 @@ class TerminalSession {
   void set_up_colors();
   void build_reset_string();
   void reset_cursor_shape();
+  // The text and background of one of our pairs, in BIOS order.
+  std::pair<int, int> colors_of(int pair) const;
 
   SCREEN* screen_ = nullptr;
   std::FILE* output_file_ = nullptr;  // curses' output, on terminal_state.output

@@ -73,18 +73,33 @@ int choose_default_pair(const CellPairs& pairs, int current);
 // `current` stays as a default pair does.
 std::uint8_t choose_work_attribute(const VideoMemory& video, std::uint8_t current);
 
-// The curses pair each cell is handed as, from our pair of each cell (`pairs`),
-// which cells this update changes, and the blanks that end each row (curses
-// clears those with one erase); `handed` holds what the last update handed and
-// is brought up to date. Curses ends every update in its pair 0 but enters
-// pair 0 by resetting every attribute (sgr0, op and both colours: 24 bytes on
-// xterm), where a change between two other pairs is 10. So a changed cell in
-// the default pair is pair 0 only when no changed cell in another pair comes
-// after it, which is where the update ends anyway; before that it is the
-// default pair's own number, drawn in the same colours. A cell that does not
-// change keeps what it was handed, or curses would send it again.
-void hand_curses_pairs(const CellPairs& pairs, const CellFlags& changed,
-                       const CellFlags& row_end_blanks, int default_pair, CellPairs& handed);
+// The cells curses sends for an update, from the cells it changes and the
+// blanks that end each row: the changed ones, the unchanged cells of a short
+// gap between two changes on a row (sent again rather than moved over), and
+// all the blanks that end a row when any of them changes (one erase).
+CellFlags choose_sent_cells(const CellFlags& changed, const CellFlags& row_end_blanks);
+
+// The default pair for an update that repaints nothing, from our pair of each
+// cell, the cells it sends and the cell under a visible cursor: where the
+// update ends in the cursor's pair and that is not the default (typing in a
+// field in other colours than most of its screen), the cursor's pair, since
+// curses would pay its return to pair 0 after every key; otherwise `current`.
+int choose_typing_pair(const CellPairs& pairs, const CellFlags& sent,
+                       std::optional<std::size_t> cursor, int current);
+
+// The curses pair each cell is handed as, from our pair of each cell (`pairs`)
+// and the cells this update sends (`sent`); `handed` holds what the last
+// update handed and is brought up to date. Curses ends every update in its
+// pair 0 but enters pair 0 by resetting every attribute (sgr0, op and both
+// colours: 24 bytes on xterm), where a change between two other pairs is 10.
+// So a sent cell in the default pair is pair 0 only when no sent cell in
+// another pair comes after it, which is where the update ends anyway; before
+// that it is the default pair's own number, drawn in the same colours. Every
+// sent cell is handed a pair, so that the cells curses sends anyway bring in
+// no change of colour of their own and an erase finds them all alike; a cell
+// not sent keeps what it was handed, or curses would send it again.
+void hand_curses_pairs(const CellPairs& pairs, const CellFlags& sent, int default_pair,
+                       CellPairs& handed);
 
 // Whether the terminal takes DECSCUSR (ESC [ n SP q) to change the cursor shape.
 bool supports_cursor_shape(bool has_ss_capability, std::string_view term);
@@ -165,6 +180,7 @@ class TerminalBackend final : public Backend {
   bool presented_ = false;   // video_ holds one
   VideoMemory shown_;        // what the curses screen holds
   int default_pair_ = 0;     // our colour pair that curses draws as its pair 0; 0 for none
+  int work_pair_ = 0;        // the pair most cells use, the default pair of a repaint
   CellPairs handed_{};       // the curses pair of each cell of shown_
   bool drawn_ = false;       // shown_ is on the terminal (not the size note)
   bool ever_drawn_ = false;  // a screen of the program has been on the terminal
