@@ -125,12 +125,15 @@ bool is_dead_holder(const std::string& text) {
   const auto pid = field_of(text, "pid");
   const auto start = field_of(text, "start");
   if (!host || !machine || !boot || !pid || !start) return false;
-  // Another machine's processes cannot be seen from here.
-  if (*machine == unknown || *host != host_name() || *machine != first_line_of("/etc/machine-id")) {
-    return false;
-  }
+  // Another machine's processes cannot be seen from here. A boot's id is
+  // drawn at random, so a lock of this very boot is this machine's even
+  // where it has no machine id (a container, a minimal root); an earlier
+  // boot is known to be this machine's only by the machine id.
+  if (*host != host_name()) return false;
   const std::string this_boot = first_line_of("/proc/sys/kernel/random/boot_id");
-  if (*boot != unknown && this_boot != unknown && *boot != this_boot) return true;
+  const bool this_machine = *machine != unknown && *machine == first_line_of("/etc/machine-id");
+  const bool same_boot = *boot != unknown && *boot == this_boot;
+  if (!same_boot) return this_machine && *boot != unknown && this_boot != unknown;
   if (pid->empty() || pid->find_first_not_of("0123456789") != std::string::npos) return false;
   const long number = std::strtol(pid->c_str(), nullptr, 10);
   if (number <= 0) return false;
