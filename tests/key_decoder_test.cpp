@@ -332,14 +332,46 @@ TEST(key_decoder, a_terminfo_key_cut_short_waits_and_is_given_up_when_quiet) {
   EXPECT_TRUE(read_terminfo_keys("no-such-terminal").empty());
 }
 
+// Bytes that come from the terminal at a time, in milliseconds.
+struct Arrival {
+  int at_ms;
+  std::string_view bytes;
+};
+
+// What the pending input gives ("key N", "paste TEXT") for bytes that come at
+// their times, taken as the backend takes them: before each arrival and at
+// `taken_at_ms`; and whether it still waits for more.
+struct Taken {
+  std::vector<std::string> events;
+  bool still_waiting;
+};
+
+Taken take_arrivals(const std::vector<Arrival>& arrivals, int taken_at_ms) {
+  const PendingInput::Clock::time_point start{};
+  PendingInput pending;
+  Taken taken{{}, false};
+  const auto take_events = [&](int at_ms) {
+    for (;;) {
+      const Decoded decoded = pending.take(start + std::chrono::milliseconds{at_ms}, {});
+      if (decoded.match == Match::partial) return;
+      if (decoded.match == Match::complete) {
+        taken.events.push_back("key " + std::to_string(decoded.key));
+      }
+      if (decoded.match == Match::paste) taken.events.push_back("paste " + pending.take_paste());
+    }
+  };
+  for (const Arrival& arrival : arrivals) {
+    take_events(arrival.at_ms);
+    pending.add(arrival.bytes, start + std::chrono::milliseconds{arrival.at_ms});
+  }
+  take_events(taken_at_ms);
+  taken.still_waiting = !pending.empty();
+  return taken;
+}
+
 // The Esc delay with the time told: bytes come at the given milliseconds, and
 // the keys are taken at the end, as the backend takes them when it wakes.
 TEST(key_decoder, a_lone_esc_is_esc_once_the_input_is_quiet_for_the_delay) {
-  using std::chrono::milliseconds;
-  struct Arrival {
-    int at_ms;
-    std::string_view bytes;
-  };
   struct Case {
     const char* what;
     std::vector<Arrival> arrivals;
@@ -361,25 +393,13 @@ TEST(key_decoder, a_lone_esc_is_esc_once_the_input_is_quiet_for_the_delay) {
       {"a sequence cut short, within the delay", {{0, "\x1b"}, {30, "[1"}}, 69, {}, true},
       {"a sequence cut short, at the delay", {{0, "\x1b"}, {30, "[1"}}, 70, {}, false},
   };
-  const PendingInput::Clock::time_point start{};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
-    PendingInput pending;
-    std::vector<KeyCode> keys;
-    const auto take_keys = [&](int at_ms) {
-      for (;;) {
-        const Decoded decoded = pending.take(start + milliseconds{at_ms}, {});
-        if (decoded.match == Match::partial) return;
-        if (decoded.match == Match::complete) keys.push_back(decoded.key);
-      }
-    };
-    for (const Arrival& arrival : row.arrivals) {
-      take_keys(arrival.at_ms);
-      pending.add(arrival.bytes, start + milliseconds{arrival.at_ms});
-    }
-    take_keys(row.taken_at_ms);
-    EXPECT_EQ(keys, row.keys);
-    EXPECT_EQ(!pending.empty(), row.still_waiting);
+    const Taken taken = take_arrivals(row.arrivals, row.taken_at_ms);
+    std::vector<std::string> keys;
+    for (const KeyCode key : row.keys) keys.push_back("key " + std::to_string(key));
+    EXPECT_EQ(taken.events, keys);
+    EXPECT_EQ(taken.still_waiting, row.still_waiting);
   }
 }
 
@@ -400,16 +420,11 @@ TEST(key_decoder, the_wait_for_the_rest_of_a_sequence_ends_when_the_input_is_qui
 // A bracketed paste is one event carrying its printable text, however the
 // terminal's writes cut it; the keys around it stay keys.
 TEST(key_decoder, a_bracketed_paste_is_one_paste_of_its_printable_text) {
-  using std::chrono::milliseconds;
-  struct Arrival {
-    int at_ms;
-    std::string_view bytes;
-  };
   struct Case {
     const char* what;
     std::vector<Arrival> arrivals;
     int taken_at_ms;
-    std::vector<std::string> events;  // "key N" or "paste TEXT"
+    std::vector<std::string> events;
   };
   const Case cases[] = {
       {"in one piece", {{0, "\x1b[200~Hello world\x1b[201~"}}, 0, {"paste Hello world"}},
@@ -432,26 +447,9 @@ TEST(key_decoder, a_bracketed_paste_is_one_paste_of_its_printable_text) {
       {"a lost end ends it after its patience", {{0, "\x1b[200~ab"}}, 1000, {"paste ab"}},
       {"an empty paste", {{0, "\x1b[200~\x1b[201~"}}, 0, {"paste "}},
   };
-  const PendingInput::Clock::time_point start{};
   for (const Case& row : cases) {
     SCOPED_TRACE(row.what);
-    PendingInput pending;
-    std::vector<std::string> events;
-    const auto take_events = [&](int at_ms) {
-      for (;;) {
-        const Decoded decoded = pending.take(start + milliseconds{at_ms}, {});
-        if (decoded.match == Match::partial) return;
-        if (decoded.match == Match::complete)
-          events.push_back("key " + std::to_string(decoded.key));
-        if (decoded.match == Match::paste) events.push_back("paste " + pending.take_paste());
-      }
-    };
-    for (const Arrival& arrival : row.arrivals) {
-      take_events(arrival.at_ms);
-      pending.add(arrival.bytes, start + milliseconds{arrival.at_ms});
-    }
-    take_events(row.taken_at_ms);
-    EXPECT_EQ(events, row.events);
+    EXPECT_EQ(take_arrivals(row.arrivals, row.taken_at_ms).events, row.events);
   }
 }
 
