@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/deadline.h"
+
 namespace platform {
 
 PcState pc;
@@ -164,11 +166,6 @@ bool fetch_key(std::optional<std::chrono::milliseconds> timeout, bool paste_want
       break;
   }
   throw ProgramExit{input.exit_status};
-}
-
-int milliseconds_until(Wait::Clock::time_point when) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Wait::Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
 // One key that came during a wait: true when it ends the wait (Esc, where

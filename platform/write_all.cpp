@@ -6,17 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/deadline.h"
+
 namespace platform {
-
-namespace {
-
-int milliseconds_left(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
-}  // namespace
 
 bool write_all(int fd, std::string_view bytes, WriteCall write,
                std::optional<std::chrono::steady_clock::time_point> deadline) {
@@ -29,7 +21,7 @@ bool write_all(int fd, std::string_view bytes, WriteCall write,
     if (written < 0 && errno == EINTR) continue;
     if (!deadline || (written < 0 && errno != EAGAIN)) return false;
     pollfd writable{fd, POLLOUT, 0};
-    if (poll(&writable, 1, milliseconds_left(*deadline)) == 0) return false;
+    if (poll(&writable, 1, milliseconds_until(*deadline)) == 0) return false;
   }
   return true;
 }

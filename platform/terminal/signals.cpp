@@ -86,12 +86,6 @@ void install_handlers() {
   });
 }
 
-int milliseconds_until(std::chrono::steady_clock::time_point when) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(when - std::chrono::steady_clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
 // The reset for a program that a signal ends: written as far as the terminal
 // takes it within a moment, since the terminal may be what stopped. What it
 // has not taken by then a child of ours writes once it reads again, so the

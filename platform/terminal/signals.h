@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/deadline.h"
+
 namespace platform {
 
 // What the backend does with a signal it handles.
@@ -77,11 +79,10 @@ void for_each_handled_signal(Action action) {
 }
 
 // What the session and the backend call: writes to the terminal, the output
-// let go, the handlers installed, the reset after a signal, and a poll's wait.
+// let go, the handlers installed, the reset after a signal.
 void write_terminal(std::string_view bytes);
 void let_output_go();
 void install_handlers();
 void write_reset_without_waiting_long();
-int milliseconds_until(std::chrono::steady_clock::time_point when);
 
 }  // namespace platform
