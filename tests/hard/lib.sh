@@ -68,3 +68,33 @@ trace_save() {
 
 # The bytes, mode, owner and group of a file, to tell versions apart.
 file_state() { stat -c '%a %u %g' "$1"; }
+
+# The saves of two drivers (their output lines: result=, read=, wrote=,
+# shape=; the part of a version before a slash names a writer's tag and
+# session) checked as one chain: with the changed-file question answered no,
+# each save is based on the version before it, every saved version is on the
+# chain from the first version, and the chain ends at the file as it is left.
+# Prints the lines, the torn files, the wrong results and the overwrites
+# unasked.
+check_chain() {  # first version, last version, the drivers' outputs
+  awk -v first="$1" -v final="$2" '
+    function version(text) { sub(/\/.*/, "", text); return text }
+    { total++ }
+    / shape=bad / { torn++ }
+    /^result=saved / {
+      read = $0; sub(/.* read=/, "", read); sub(/ wrote=.*/, "", read)
+      wrote = $0; sub(/.* wrote=/, "", wrote); sub(/ shape=.*/, "", wrote)
+      if (version(read) in next_of) unasked++
+      next_of[version(read)] = version(wrote)
+      saved[version(wrote)] = 1
+      saves++
+    }
+    /^result=(failed|unfinished) / { wrong++ }
+    END {
+      at = version(first)
+      for (step = 0; (at in next_of) && step <= saves; step++) { at = next_of[at]; reached[at] = 1 }
+      for (v in saved) if (!(v in reached)) wrong++
+      if (at != version(final)) wrong++
+      printf "%d %d %d %d\n", total, torn, wrong, unasked
+    }' "$3" "$4"
+}

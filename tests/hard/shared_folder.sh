@@ -17,26 +17,6 @@ sessions=$(full_or_short 100 5)
 served=$scratch/share/served
 new_office "$served"
 
-chain() {  # first version, last version, the drivers' outputs
-  awk -v first="$1" -v final="$2" '
-    function version(text) { sub(/\/.*/, "", text); return text }
-    { total++ }
-    / shape=bad / { torn++ }
-    /^result=saved / {
-      read = $0; sub(/.* read=/, "", read); sub(/ wrote=.*/, "", read)
-      wrote = $0; sub(/.* wrote=/, "", wrote); sub(/ shape=.*/, "", wrote)
-      if (version(read) in next_of) unasked++
-      next_of[version(read)] = version(wrote)
-    }
-    /^result=(failed|unfinished) / { wrong++ }
-    END {
-      at = version(first)
-      for (step = 0; (at in next_of) && step <= total; step++) at = next_of[at]
-      if (at != version(final)) wrong++
-      printf "%d %d %d %d\n", total, torn, wrong, unasked
-    }' "$3" "$4"
-}
-
 for program in installer user; do
   if [ "$program" = installer ]; then
     file=keys/key.DM line=1 label="shared folder, key file"
@@ -52,7 +32,7 @@ for program in installer user; do
   # Only the driver: sshd and sshfs run in the background too.
   wait "$first_driver"
   final=$(sed -n "${line}p" "$served/$file" | tr -d '\r')
-  set -- $(chain "$first" "$final" "$scratch/a" "$scratch/b")
+  set -- $(check_chain "$first" "$final" "$scratch/a" "$scratch/b")
   figure "$label, two mounts at the same time: torn or empty files" "$1" "$2"
   figure "$label, two mounts at the same time: saves reported with the wrong result" "$1" "$3"
   figure "$label, two mounts at the same time: overwrites unasked" "$1" "$4"

@@ -23,30 +23,6 @@ check_turns() {
     END { printf "%d %d %d\n", total, torn, wrong }' "$@"
 }
 
-check_chain() {
-  awk -v first="$1" -v final="$2" '
-    function version(text) { sub(/\/.*/, "", text); return text }
-    FNR == 1 && FILENAME != previous { previous = FILENAME }
-    { total++ }
-    / shape=bad / { torn++ }
-    /^result=saved / {
-      read = $0; sub(/.* read=/, "", read); sub(/ wrote=.*/, "", read)
-      wrote = $0; sub(/.* wrote=/, "", wrote); sub(/ shape=.*/, "", wrote)
-      if (version(read) in next_of) unasked++
-      next_of[version(read)] = version(wrote)
-      saved[version(wrote)] = 1
-      saves++
-    }
-    /^result=(failed|unfinished) / { wrong++ }
-    END {
-      at = version(first)
-      for (step = 0; (at in next_of) && step <= saves; step++) { at = next_of[at]; reached[at] = 1 }
-      for (v in saved) if (!(v in reached)) wrong++
-      if (at != version(final)) wrong++
-      printf "%d %d %d %d\n", total, torn, wrong, unasked
-    }' "$3" "$4"
-}
-
 field_line() {
   if [ "$1" = installer ]; then sed -n 1p "$2" | tr -d '\r'; else sed -n 9p "$2"; fi
 }
