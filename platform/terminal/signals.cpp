@@ -25,6 +25,7 @@ void let_output_go() {
   dup2(terminal_state.null_output, terminal_state.output);
   terminal_state.let_go = 1;
 }
+
 namespace {
 
 void forward_signal(int signal_number) {
