@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -59,6 +60,25 @@ class FilesTest : public test_support::HeadlessTest {
     return names;
   }
 
+  // The holder text of a process that has ended, as a save killed in its
+  // course leaves in its lock file.
+  static std::string ended_holder_text() {
+    int pipe_ends[2];
+    EXPECT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const std::string text = platform::lock_holder_text();
+      ::_exit(::write(pipe_ends[1], text.data(), text.size()) > 0 ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    char buffer[4096];
+    const ssize_t length = ::read(pipe_ends[0], buffer, sizeof buffer);
+    ::close(pipe_ends[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_GT(length, 0);
+    return std::string(buffer, length > 0 ? static_cast<std::size_t>(length) : 0);
+  }
+
   ScratchFolder folder;
 };
 
@@ -102,6 +122,49 @@ TEST_F(FilesTest, only_regular_files_of_a_data_file_size_are_read) {
   const std::string cmdline{std::istreambuf_iterator<char>(in), {}};
   ASSERT_GT(cmdline.size(), 1U);
   EXPECT_EQ(platform::read_whole_file("/proc/self/cmdline"), cmdline);
+}
+
+// A name under another letter case is found as the folder holds it now: the
+// answer of an earlier reading is kept only while the folder is unchanged, so
+// a rename, a removal, a new spelling or another current folder is seen.
+TEST_F(FilesTest, a_name_in_another_letter_case_follows_its_folder) {
+  struct Step {
+    const char* change;
+    void (*make)();
+    const char* found;
+  };
+  const Step steps[] = {
+      {"a file in capitals", [] { std::ofstream("KEY.AB") << "x"; }, "KEY.AB"},
+      {"renamed to another spelling", [] { std::filesystem::rename("KEY.AB", "Key.Ab"); },
+       "Key.Ab"},
+      {"a second spelling, first in byte order", [] { std::ofstream("KEY.AB") << "x"; }, "KEY.AB"},
+      {"both removed",
+       [] {
+         std::filesystem::remove("KEY.AB");
+         std::filesystem::remove("Key.Ab");
+       },
+       "key.ab"},
+      {"made again", [] { std::ofstream("kEY.aB") << "x"; }, "kEY.aB"},
+      {"the name as asked", [] { std::ofstream("key.ab") << "x"; }, "key.ab"},
+      {"another current folder",
+       [] {
+         std::filesystem::create_directory("other");
+         std::ofstream("other/KEY.AB") << "x";
+         ASSERT_EQ(::chdir("other"), 0);
+       },
+       "KEY.AB"},
+  };
+  int step_number = 0;
+  for (const Step& step : steps) {
+    step.make();
+    // Each change dated in the past, a second apart, as a folder that has
+    // settled since: what was read of it may be kept.
+    const timespec settled{::time(nullptr) - 3600 + ++step_number, 0};
+    const timespec times[2] = {settled, settled};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ".", times, 0), 0);
+    EXPECT_EQ(platform::dos_path("key.ab"), step.found) << step.change;
+    EXPECT_EQ(platform::dos_path("key.ab"), step.found) << step.change << ", looked up again";
+  }
 }
 
 TEST_F(FilesTest, a_key_file_that_is_a_fifo_is_a_file_that_does_not_open) {
@@ -201,18 +264,36 @@ TEST_F(FilesTest, a_save_over_a_changed_file_is_refused_until_asked_for) {
   EXPECT_EQ(folder.read("key.EF"), "mine");
 }
 
-TEST_F(FilesTest, stale_temporary_files_go_and_live_ones_stay) {
-  folder.write("key.AB", "old");
-  folder.write(".key.AB.new", "left by an older version");
-  folder.write(".key.AB.x1Y2z3.new", "left by a crashed save");
-  folder.write(".key.AB.Live00.new", "being written");
-  folder.write(".key.AB.notours", "someone else's");
-  const int live = ::open(".key.AB.Live00.new", O_RDONLY);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
-  EXPECT_EQ(temporaries_in("."), std::vector<std::string>{".key.AB.Live00.new"});
-  EXPECT_TRUE(std::filesystem::exists(".key.AB.notours"));
-  ::close(live);
+// A save that crashed leaves its lock file, whose holder has ended: the next
+// save reads the folder for its temporary files then, and only then. Live
+// ones stay, and so does a name of the same shape that no crash accounts for.
+TEST_F(FilesTest, stale_temporary_files_go_after_a_crash_and_live_ones_stay) {
+  struct Case {
+    const char* name;
+    bool crashed;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"after a crash", true, {".key.AB.Live00.new"}},
+      {"with no crash", false, {".key.AB.Live00.new", ".key.AB.x1Y2z3.new"}},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : temporaries_in(".")) std::filesystem::remove(name);
+    folder.write("key.AB", "old");
+    folder.write(".key.AB.new", "left by an older version");
+    folder.write(".key.AB.x1Y2z3.new", "left by a crashed save");
+    folder.write(".key.AB.Live00.new", "being written");
+    folder.write(".key.AB.notours", "someone else's");
+    if (c.crashed) std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
+    const int live = ::open(".key.AB.Live00.new", O_RDONLY);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+    EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced) << c.name;
+    std::vector<std::string> left = temporaries_in(".");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.left) << c.name;
+    EXPECT_TRUE(std::filesystem::exists(".key.AB.notours")) << c.name;
+    ::close(live);
+  }
 }
 
 // What the handler of a fatal signal does in the middle of a save: every name
@@ -335,20 +416,7 @@ TEST_F(FilesTest, a_new_file_never_replaces_one_created_meanwhile) {
 // machine or that names nobody is waited for and stays; one of a process of
 // this machine that has ended, or of an earlier boot, is cleared.
 TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const std::string text = platform::lock_holder_text();
-    ::_exit(::write(pipe_ends[1], text.data(), text.size()) > 0 ? 0 : 1);
-  }
-  ::close(pipe_ends[1]);
-  char buffer[4096];
-  const ssize_t length = ::read(pipe_ends[0], buffer, sizeof buffer);
-  ::close(pipe_ends[0]);
-  ::waitpid(child, nullptr, 0);
-  ASSERT_GT(length, 0);
-  const std::string ended(buffer, static_cast<std::size_t>(length));
+  const std::string ended = ended_holder_text();
   const std::string live = platform::lock_holder_text();
   const auto with = [](std::string text, const std::string& field, const std::string& value) {
     const auto start = text.find(" " + field + "=") + field.size() + 2;
@@ -614,11 +682,12 @@ TEST_F(FilesTest, a_new_file_whose_folder_sync_fails_is_not_left_behind) {
 }
 
 // A save killed before it dropped its second name of the old file leaves a
-// link that the next save removes before it decides how to write.
+// link (and its lock file) that the next save removes before it decides how to write.
 TEST_F(FilesTest, a_second_name_left_by_a_crashed_save_does_not_make_the_next_save_in_place) {
   folder.write("key.AB", "old");
   const ino_t inode = info_of("key.AB").st_ino;
   ASSERT_EQ(::link("key.AB", ".key.AB.x1Y2z3.new"), 0);
+  std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
   EXPECT_NE(info_of("key.AB").st_ino, inode);
   EXPECT_TRUE(temporaries_in(".").empty());

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,16 +33,61 @@ bool exists_no_follow(const std::string& path) {
 // The name of an entry of folder that equals part but for letter case; the
 // first in byte order when several do, so the choice never depends on the
 // order in which the folder lists them.
-std::optional<std::string> find_other_case(const std::string& folder, const std::string& part) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+std::optional<std::string> read_other_case(const char* folder, const std::string& part) {
+  DIR* dir = ::opendir(folder);
   if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> matches;
+  std::optional<std::string> first;
   while (const dirent* entry = ::readdir(dir)) {
-    if (equal_without_case(entry->d_name, part)) matches.emplace_back(entry->d_name);
+    if (equal_without_case(entry->d_name, part) && (!first || entry->d_name < *first)) {
+      first = entry->d_name;
+    }
   }
   ::closedir(dir);
-  if (matches.empty()) return std::nullopt;
-  return *std::min_element(matches.begin(), matches.end());
+  return first;
+}
+
+constexpr std::size_t found_names_kept = 8;
+// A change within the clock tick of the reading leaves the folder's time as
+// it was; a folder changed this recently is read again. Two seconds cover the
+// coarse times of some file systems and a server's clock a little ahead.
+constexpr std::int64_t settled_nanoseconds = 2'000'000'000;
+
+std::int64_t nanoseconds_of(const timespec& time) {
+  return time.tv_sec * 1'000'000'000 + time.tv_nsec;
+}
+
+// The same, from what the folder held when last read for part where it has
+// not changed since: an entry made, removed or renamed changes its
+// modification time.
+std::optional<std::string> find_other_case(const std::string& folder, const std::string& part) {
+  const char* folder_path = folder.empty() ? "." : folder.c_str();
+  timespec now_time{};
+  ::clock_gettime(CLOCK_REALTIME, &now_time);
+  struct stat now {};
+  if (::stat(folder_path, &now) != 0) return std::nullopt;
+  FoundName looked_up{folder,
+                      {},
+                      static_cast<std::uint64_t>(now.st_dev),
+                      static_cast<std::uint64_t>(now.st_ino),
+                      nanoseconds_of(now.st_mtim),
+                      nanoseconds_of(now_time),
+                      std::nullopt};
+  std::transform(part.begin(), part.end(), std::back_inserter(looked_up.part), upper_case_letter);
+  std::vector<FoundName>& found = files_state.found_names;
+  const auto kept = std::find_if(found.begin(), found.end(), [&looked_up](const FoundName& one) {
+    return one.folder == looked_up.folder && one.part == looked_up.part;
+  });
+  if (kept != found.end()) {
+    const bool unchanged = kept->device == looked_up.device && kept->inode == looked_up.inode &&
+                           kept->modified == looked_up.modified &&
+                           kept->read - kept->modified >= settled_nanoseconds;
+    if (unchanged && (!kept->entry || exists_no_follow(folder + *kept->entry))) return kept->entry;
+    found.erase(kept);
+  }
+  looked_up.entry = read_other_case(folder_path, part);
+  if (found.size() == found_names_kept) found.pop_back();
+  found.insert(found.begin(), looked_up);
+  return looked_up.entry;
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -24,6 +25,19 @@ struct FileCalls {
   int (*fsync_folder)(int fd);  // after the rename, so that it survives a power cut
 };
 
+// A name part looked up under any letter case, and what its folder held:
+// kept while the folder is unchanged, so that the load and the save of one
+// file read a large folder once between them.
+struct FoundName {
+  std::string folder;  // as dos_path spells it so far ("" for the current one)
+  std::string part;    // in capitals
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified = 0;         // the folder's modification time, in nanoseconds
+  std::int64_t read = 0;             // when it was read, by this machine's clock
+  std::optional<std::string> entry;  // nothing where no entry matched
+};
+
 struct FilesState {
   FileCalls calls;  // the system calls in use
   // How long a save waits for another program's save of the same file.
@@ -32,6 +46,7 @@ struct FilesState {
   // server's client may show a lock file removed elsewhere for a while (20 s
   // for sshfs by default).
   std::chrono::milliseconds lock_file_patience{30000};
+  std::vector<FoundName> found_names;  // the latest first, a few at most
 };
 
 extern FilesState files_state;
@@ -39,7 +54,8 @@ void reset_files();
 
 // A DOS name (backslashes, any letter case) as a Linux path relative to the
 // current directory: backslashes become slashes, and each part that exists
-// under another letter case is spelled as it exists.
+// under another letter case is spelled as it exists. A folder is read for
+// such a part only where it has changed since it was last read for it.
 std::string dos_path(std::string_view dos_name);
 
 // True when a name part can stand in a file name without leaving its folder:

@@ -160,7 +160,7 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
     // Read again just before the removal, so that a lock taken anew since
     // the first reading stays.
     if (is_dead_holder(*holder) && read_holder(path_) == holder) {
-      ::unlink(path_.c_str());
+      if (::unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
       continue;
     }
     const auto now = Wait::Clock::now();

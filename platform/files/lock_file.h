@@ -43,11 +43,15 @@ class LockFile {
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;
   LockFileResult result() const { return result_; }
+  // True when a dead holder's lock was cleared on the way: a save crashed, and
+  // may have left its temporary files.
+  bool cleared_dead_holder() const { return cleared_dead_holder_; }
 
  private:
   std::string path_;
   std::string text_;
   LockFileResult result_ = LockFileResult::unavailable;
+  bool cleared_dead_holder_ = false;
   std::optional<SaveName> name_;
 };
 

@@ -49,12 +49,18 @@ int system_rename(const char* from, const char* to) {
 
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
                                  system_close, system_rename, system_fsync};
+
+FilesState system_files_state() {
+  FilesState state{};
+  state.calls = system_calls;
+  return state;
+}
 }  // namespace
 
-FilesState files_state{system_calls};
+FilesState files_state = system_files_state();
 
 void reset_files() {
-  files_state = FilesState{system_calls};
+  files_state = system_files_state();
 }
 namespace {
 constexpr auto lock_retry_step = std::chrono::milliseconds{10};
@@ -102,29 +108,36 @@ bool is_temporary_name(std::string_view entry, const std::string& base) {
          std::string_view::npos;
 }
 
-// Removes the temporary files that crashed saves of this file left. The
-// caller holds the file's lock, so no running save of the file has one but
-// a creation racing with it, which holds a lock on its temporary file.
-void remove_stale_temporaries(const std::string& path, const struct stat& file) {
+// Removes a temporary file that a crashed save of the file left, if name is
+// one; file is the file's status, or nothing when it does not exist yet. The
+// caller holds the file's lock, so no running save of the file has one but a
+// creation racing with it, which holds a lock on its temporary file.
+void remove_if_stale(const std::string& name, const struct stat* file) {
+  const OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() && errno == ENOENT) return;
+  struct stat info {};
+  // A second name of the file itself, kept by a save that crashed: the
+  // file's lock that the caller holds makes it look busy, but no save uses it.
+  const bool old_file =
+      fd.valid() && file != nullptr && ::fstat(fd.get(), &info) == 0 && same_file(info, *file);
+  if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+    return;  // its save runs
+  ::unlink(name.c_str());
+}
+
+// Every temporary file of the file that crashed saves left. The folder is
+// read whole, which costs with a large office: the caller does it only where
+// a save is known to have crashed.
+void remove_stale_temporaries(const std::string& path, const struct stat* file) {
   const std::string base = base_of(path);
-  const std::string folder = folder_of(path);
-  DIR* dir = ::opendir(folder.c_str());
+  DIR* dir = ::opendir(folder_of(path).c_str());
   if (dir == nullptr) return;
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(dir)) {
     if (is_temporary_name(entry->d_name, base)) stale.push_back(beside(path, entry->d_name));
   }
   ::closedir(dir);
-  for (const std::string& name : stale) {
-    const OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    // A second name of the file itself, kept by a save that crashed: the
-    // file's lock that the caller holds makes it look busy, but no save uses it.
-    const bool old_file = fd.valid() && ::fstat(fd.get(), &info) == 0 && same_file(info, file);
-    if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-      continue;  // its save runs
-    ::unlink(name.c_str());
-  }
+  for (const std::string& name : stale) remove_if_stale(name, file);
 }
 
 struct Temporary {
@@ -282,8 +295,15 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
                                                had_file ? existing.file->info : no_file, *target)) {
     return ReplaceResult::changed;
   }
+  const struct stat* file = had_file ? &existing.file->info : nullptr;
+  // A save that crashed leaves its lock file, found dead on the way here; the
+  // fixed name of older versions, which took no lock file, is looked up alone.
+  if (lock_file.cleared_dead_holder()) {
+    remove_stale_temporaries(*target, file);
+  } else {
+    remove_if_stale(beside(*target, "." + base_of(*target) + ".new"), file);
+  }
   if (had_file) {
-    remove_stale_temporaries(*target, existing.file->info);
     // A crashed save may have left a second name of the file among them.
     ::fstat(existing.file->lock.get(), &existing.file->info);
     // A rename would part the file from its other names.
