@@ -1,13 +1,15 @@
 // What the programs cost an operator's terminal and the office server, side by
 // side with dialog, whiptail and a minimal ncursesw program: startup, bytes per
 // key beside the bytes of the glyphs that key changed, idle processor time and
-// wake-ups, memory, key latency, and the system calls of a printed report. Each
-// program runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a
+// wake-ups, memory, key latency, the system calls of a printed report, and the
+// time of a user choice and a save beside an office folder of 100,000 files.
+// Each program runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a
 // scratch copy of the sample office; every figure is the median of the runs,
 // with min and max.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -45,6 +47,7 @@ struct Settings {
   int memory_copies = 20;         // copies whose PSS is summed
   int idle_copies = 50;           // copies whose idle processor time is summed
   int latency_keys = 200;
+  int large_folder_files = 100000;  // the files beside the data files in the large office
 };
 
 // One program under measurement and the keys that exercise it.
@@ -63,6 +66,9 @@ struct Program {
   std::string session;            // a whole editing session, measured in a fresh process
   bool many_idle_copies = false;  // measured in the large idle group
   bool prints = false;            // has the save, print and exit questions after Esc
+  // The key of ready that makes the user choice, reading the user's file;
+  // none where the program reads its files at start-up.
+  std::optional<std::size_t> choosing_key = std::nullopt;
 };
 
 // What a terminal shows: the program's output read by an emulator, for the
@@ -152,6 +158,12 @@ const std::vector<std::string> figure_order = {
     "editing session B",
     "print file calls",
     "print |cmd calls",
+    "user choice ms",
+    "save ms",
+    "startup ms, large folder",
+    "user choice ms, large folder",
+    "save ms, large folder",
+    "folder reads, large folder",
     "idle CPU %",
     "idle wake-ups /s",
     "idle copies CPU %",
@@ -232,11 +244,13 @@ void wait_until_quiet(std::vector<Child>& children, std::chrono::milliseconds qu
   }
 }
 
-// The reply to one key: its bytes, the time to the first of them, and the
-// glyph bytes of the cells it changed, where the child's screen is read.
+// The reply to one key: its bytes, the time to the first and to the last of
+// them, and the glyph bytes of the cells it changed, where the child's screen
+// is read.
 struct Reply {
   std::size_t bytes = 0;
   double latency_ms = 0;
+  double done_ms = 0;
   std::size_t floor = 0;
 };
 
@@ -258,6 +272,7 @@ Reply send_keys(Child& child, const std::string& keys) {
   while (poll(&fd, 1, 20) > 0 && drain(child)) {
   }
   reply.bytes = child.bytes - before;
+  reply.done_ms = Milliseconds(child.last_byte - sent).count();
   if (child.screen) reply.floor = glyph_bytes_changed(shown_before, child.screen->cells());
   return reply;
 }
@@ -325,6 +340,41 @@ std::string scratch_office(const std::string& demo) {
   return pattern;
 }
 
+// Dates the office's folders an hour back, as folders that no save has
+// changed for a while: what the programs read of a folder may be kept.
+void settle_folders(const std::string& office) {
+  const timespec settled{std::time(nullptr) - 3600, 0};
+  const timespec times[2] = {settled, settled};
+  utimensat(AT_FDCWD, office.c_str(), times, 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(office)) {
+    if (entry.is_directory()) utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+  }
+}
+
+// A copy of the sample office whose data files are spelled in capitals, as a
+// copy from DOS leaves them, beside as many empty files as a practice of years
+// collects.
+std::string large_office(const std::string& demo, int files) {
+  const std::filesystem::path office = scratch_office(demo);
+  std::vector<std::filesystem::path> data_files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(office)) {
+    if (entry.is_regular_file()) data_files.push_back(entry.path());
+  }
+  for (const std::filesystem::path& file : data_files) {
+    std::string name = file.filename().string();
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::filesystem::rename(file, file.parent_path() / name);
+  }
+  for (int number = 0; number < files; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "letter.%06d", number);
+    const int fd = open((office / name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) close(fd);
+  }
+  return std::filesystem::canonical(office).string();
+}
+
 // Startup, first frame, the measured keys, latency and peak memory of one process.
 void measure_session(const Program& program, const std::string& office, const Settings& settings,
                      Results& results) {
@@ -373,6 +423,61 @@ void measure_session(const Program& program, const std::string& office, const Se
   row(session_figure).push_back(static_cast<double>(session_bytes));
   row(floor_of(session_figure)).push_back(static_cast<double>(session_floor));
   stop_child(fresh.front());
+}
+
+// The time of the user choice, where a prompt makes it, and of a save: the
+// reply to Y at the save question, which ends when the print question is
+// drawn, less the reply to N in a session of its own. On office, settled
+// first, with a figure suffix for it.
+void measure_choice_and_save(const Program& program, const std::string& office,
+                             const std::string& suffix, Results& results) {
+  auto row = [&](const std::string& figure) -> std::vector<double>& {
+    return results[figure + suffix][program.name];
+  };
+  double answered[2] = {};
+  for (const bool save : {true, false}) {
+    settle_folders(office);
+    std::vector<Child> one{start_child(program, office)};
+    Child& child = one.front();
+    wait_until_quiet(one, std::chrono::milliseconds(300));
+    if (save && !suffix.empty()) {
+      row("startup ms").push_back(Milliseconds(child.last_byte - child.started).count());
+    }
+    for (std::size_t key = 0; key < program.ready.size(); ++key) {
+      const Reply reply = send_keys(child, program.ready[key]);
+      if (save && program.choosing_key == key) row("user choice ms").push_back(reply.done_ms);
+    }
+    send_keys(child, "\x1b");
+    answered[save ? 0 : 1] = send_keys(child, save ? "Y" : "N").done_ms;
+    stop_child(child);
+  }
+  row("save ms").push_back(answered[0] - answered[1]);
+}
+
+// The readings of the office folder in a whole session that saves: each ends
+// with a getdents64 that returns 0. Nothing when the session failed.
+std::optional<double> folder_reads(const Program& program, const std::string& office) {
+  const std::string trace = office + ".trace";
+  settle_folders(office);
+  Program traced = program;
+  traced.argv.insert(traced.argv.begin(),
+                     {"strace", "-f", "-qq", "-y", "-e", "trace=getdents64", "-o", trace});
+  std::vector<Child> one{start_child(traced, office)};
+  wait_until_quiet(one, std::chrono::milliseconds(300));
+  for (const std::string& key : program.ready) send_keys(one.front(), key);
+  for (const char* key : {"\x1b", "Y", "N", "Y"}) send_keys(one.front(), key);
+  if (!reap_child(one.front(), std::chrono::seconds(30))) return std::nullopt;
+  std::ifstream in(trace);
+  std::string line;
+  double reads = 0;
+  while (std::getline(in, line)) {
+    if (line.find("getdents64(") != std::string::npos &&
+        line.find("<" + office + ">") != std::string::npos && line.ends_with("= 0")) {
+      ++reads;
+    }
+  }
+  std::filesystem::remove(trace);
+  return reads;
 }
 
 // The system calls of one session under strace -c that leaves the form, does
@@ -484,7 +589,8 @@ std::string format_value(const std::string& figure, const std::vector<double>& v
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
   const int decimals = figure.ends_with(" B") || figure.ends_with("bytes") ||
-                               figure.find("calls") != std::string::npos
+                               figure.find("calls") != std::string::npos ||
+                               figure.starts_with("folder reads")
                            ? 0
                        : figure.ends_with("%") ? 3
                                                : 2;
@@ -504,13 +610,15 @@ void print_results(const std::vector<Program>& programs, const Results& results,
                    const Settings& settings) {
   std::printf("80x25, TERM=xterm-256color, LANG=C.UTF-8; median [min-max] of %d run%s\n",
               settings.runs, settings.runs == 1 ? "" : "s");
-  std::printf("%-20s", "");
+  std::printf("large folder: %d files beside the data files, which are spelled in capitals\n",
+              settings.large_folder_files);
+  std::printf("%-30s", "");
   for (const Program& program : programs) std::printf("%-22s", program.name.c_str());
   std::printf("\n");
   for (const std::string& figure : figure_order) {
     const auto row = results.find(figure);
     if (row == results.end()) continue;
-    std::printf("%-20s", figure.c_str());
+    std::printf("%-30s", figure.c_str());
     for (const Program& program : programs) {
       const auto cell = row->second.find(program.name);
       std::printf("%-22s",
@@ -536,7 +644,7 @@ void print_results(const std::vector<Program>& programs, const Results& results,
         line += ratio;
       }
     }
-    if (!line.empty()) std::printf("%-20s%s\n", figure.c_str(), line.c_str());
+    if (!line.empty()) std::printf("%-30s%s\n", figure.c_str(), line.c_str());
   }
 }
 
@@ -552,7 +660,7 @@ void print_floors(const std::vector<Program>& programs, const Results& results) 
   lines.push_back(floor_figures);
   lines.push_back({session_figure});
   for (const std::vector<std::string>& summed : lines) {
-    std::printf("%-20s", summed.size() == 1 ? summed.front().c_str() : "the keys in sum");
+    std::printf("%-30s", summed.size() == 1 ? summed.front().c_str() : "the keys in sum");
     for (const Program& program : programs) {
       double sent = 0;
       double least = 0;
@@ -614,7 +722,8 @@ std::vector<Program> make_programs(const std::string& bin) {
                       form_steps,
                       "",
                       false,
-                      true});
+                      true,
+                      2});
   // Typing where the field's colours differ from most of its screen's: the
   // installer's log-in prompt (no such user) and the initials before a user is read.
   const std::vector<Step> prompt_steps = {{"typed character B", "x"}, {"Backspace B", "\x7f"}};
@@ -661,7 +770,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
-      settings = Settings{1, std::chrono::seconds(1), 2, 3, 10};
+      settings = Settings{1, std::chrono::seconds(1), 2, 3, 10, 1000};
     } else {
       paths.push_back(argv[i]);
     }
@@ -677,15 +786,23 @@ int main(int argc, char** argv) {
   const bool traced = on_path("strace");
   if (!traced) std::fprintf(stderr, "no strace: the report's system calls are not counted\n");
   Results results;
+  const std::string large = large_office(paths[1], settings.large_folder_files);
   for (int run = 0; run < settings.runs; ++run) {
     const std::string office = scratch_office(paths[1]);
     for (const Program& program : programs) {
       measure_session(program, office, settings, results);
-      if (traced && program.prints) measure_printing(program, office, results);
+      if (!program.prints) continue;
+      if (traced) measure_printing(program, office, results);
+      measure_choice_and_save(program, office, "", results);
+      measure_choice_and_save(program, large, ", large folder", results);
+      if (const auto reads = traced ? folder_reads(program, large) : std::nullopt) {
+        results["folder reads, large folder"][program.name].push_back(*reads);
+      }
     }
     measure_idle(programs, office, settings, results);
     std::filesystem::remove_all(office);
   }
+  std::filesystem::remove_all(large);
   print_results(programs, results, settings);
   print_floors(programs, results);
   const auto& startup = results["first frame bytes"];
