@@ -64,4 +64,8 @@ class Backend {
   virtual Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout);
 };
 
+// The wait on the descriptor alone: ready or timed out. What a backend without
+// a keyboard does, and what a wait does where no program runs.
+Input wait_on_descriptor_alone(int fd, short events, std::chrono::milliseconds timeout);
+
 }  // namespace platform

@@ -1,8 +1,6 @@
 // The emulated PC's services over its one state and its backend.
 #include "platform/pc.h"
 
-#include <poll.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -226,9 +224,9 @@ void drop_typed_input() {
 
 WaitEnd wait_for(const Wait& wait) {
   if (pc.backend == nullptr) {
-    pollfd watched{wait.fd, wait.events, 0};
-    return poll(&watched, 1, milliseconds_until(wait.deadline)) > 0 ? WaitEnd::ready
-                                                                    : WaitEnd::timeout;
+    const Input input = wait_on_descriptor_alone(
+        wait.fd, wait.events, std::chrono::milliseconds{milliseconds_until(wait.deadline)});
+    return input.kind == Input::Kind::ready ? WaitEnd::ready : WaitEnd::timeout;
   }
   bool shown = false;
   for (;;) {
