@@ -111,6 +111,15 @@ std::string lock_file_path(const std::string& data_path) {
   return data_path.substr(0, slash + 1) + "." + data_path.substr(slash + 1) + ".lock";
 }
 
+bool wait_to_retry_lock(std::chrono::steady_clock::time_point deadline) {
+  const auto now = Wait::Clock::now();
+  if (now >= deadline) return false;
+  Wait step;
+  step.deadline = std::min(now + lock_retry_step, deadline);
+  wait_for(step);
+  return true;
+}
+
 std::string lock_holder_text() {
   const std::string pid = std::to_string(::getpid());
   return "vek-lock host=" + host_name() + " machine=" + first_line_of("/etc/machine-id") +
@@ -163,14 +172,10 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
       if (::unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
       continue;
     }
-    const auto now = Wait::Clock::now();
-    if (now >= deadline) {
+    if (!wait_to_retry_lock(deadline)) {
       result_ = LockFileResult::busy;
       return;
     }
-    Wait step;
-    step.deadline = std::min(now + lock_retry_step, deadline);
-    wait_for(step);
   }
 }
 

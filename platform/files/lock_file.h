@@ -58,4 +58,9 @@ class LockFile {
 // The lock file's name for the data file at path.
 std::string lock_file_path(const std::string& data_path);
 
+// The pause before another try at a lock held elsewhere, the operator's keys
+// and the signals heard meanwhile; false, without a pause, once deadline has
+// passed.
+bool wait_to_retry_lock(std::chrono::steady_clock::time_point deadline);
+
 }  // namespace platform

@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <random>
@@ -63,7 +62,6 @@ void reset_files() {
   files_state = system_files_state();
 }
 namespace {
-constexpr auto lock_retry_step = std::chrono::milliseconds{10};
 
 std::string base_of(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -82,11 +80,7 @@ bool lock_with_patience(int fd, int operation) {
     if (::flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return true;
-    const auto now = Wait::Clock::now();
-    if (now >= deadline) return false;
-    Wait step;
-    step.deadline = std::min(now + lock_retry_step, deadline);
-    wait_for(step);
+    if (!wait_to_retry_lock(deadline)) return false;
   }
 }
 
