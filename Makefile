@@ -18,7 +18,7 @@ test check-hard: DEPS_SET := test
 bench: DEPS_SET := bench
 fuzz: DEPS_SET := fuzz
 package: DEPS_SET := package
-lint: DEPS_SET := lint
+lint format: DEPS_SET := lint
 
 # configure BUILD-FOLDER, OPTIONS: Ninja where it is installed, for a new
 # build folder only (a folder keeps the generator it was made with).
@@ -74,9 +74,13 @@ demo-user: programs
 
 # Formatting (.clang-format) of every C++ file and clang-tidy (.clang-tidy) on
 # every source the build compiles; fails on a finding.
-.PHONY: lint
+.PHONY: lint format
 lint: build
 	sh tools/lint.sh build $(JOBS)
+
+# Formats every C++ file in place as .clang-format says (what make lint checks).
+format: deps
+	sh tools/lint.sh --format
 
 # `make install PREFIX=/usr DESTDIR=/tmp/stage` stages an install; both are optional.
 PREFIX ?= /usr/local

@@ -4,18 +4,29 @@
 # after printing all of that kind.
 #
 #   sh tools/lint.sh BUILD_DIR [JOBS]    BUILD_DIR holds compile_commands.json
+#   sh tools/lint.sh --format             `make format`: formats every C++ file
 #
 # Another release of clang-format formats some lines otherwise; CLANG_FORMAT
 # and CLANG_TIDY name other programs.
 set -eu
 cd "$(dirname "$0")/.."
-build=$1
-jobs=${2:-2}
 clang_format=${CLANG_FORMAT:-clang-format-14}
 clang_tidy=${CLANG_TIDY:-clang-tidy-14}
 
-find bench console fuzz installer platform tests tools usersetup \
-  -name '*.cpp' -o -name '*.h' | sort >"$build/lint-format-files"
+cpp_files() {
+  find bench console fuzz installer platform tests tools usersetup \
+    -name '*.cpp' -o -name '*.h' | sort
+}
+
+if [ "${1:-}" = --format ]; then
+  cpp_files | xargs "$clang_format" -i
+  echo "format: $(cpp_files | wc -l) files formatted by $clang_format"
+  exit 0
+fi
+
+build=$1
+jobs=${2:-2}
+cpp_files >"$build/lint-format-files"
 if ! xargs "$clang_format" --dry-run --Werror <"$build/lint-format-files"; then
   echo "lint: $clang_format would change the lines above ($clang_format -i FILE)" >&2
   exit 1
