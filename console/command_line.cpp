@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/report.h"
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "platform/printer/printer_ports.h"
 #include "platform/runner/without_terminal.h"
 

@@ -6,7 +6,7 @@
 
 #include "console/editor.h"
 #include "console/screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

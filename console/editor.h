@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

@@ -7,7 +7,7 @@
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "console/text.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

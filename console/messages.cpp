@@ -9,7 +9,7 @@
 #include "console/form.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace console {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

@@ -12,7 +12,7 @@
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/text.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/printer/printer.h"
 
 namespace console {

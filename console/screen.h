@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

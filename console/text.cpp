@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace console {
 

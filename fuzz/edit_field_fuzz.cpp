@@ -10,7 +10,7 @@
 #include "console/console.h"
 #include "console/editor.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

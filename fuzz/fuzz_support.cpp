@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace fuzz_support {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "console/data_file.h"
-#include "platform/backend.h"
-#include "platform/keys.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/keys.h"
 
 namespace fuzz_support {
 

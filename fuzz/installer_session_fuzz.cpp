@@ -17,7 +17,7 @@
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

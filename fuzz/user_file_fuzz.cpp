@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "installer/installer.h"
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 

@@ -14,7 +14,7 @@
 #include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "usersetup/user_setup.h"
 
 namespace {

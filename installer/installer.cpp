@@ -14,7 +14,7 @@
 #include "console/user_file_description.h"
 #include "installer/key_file.h"
 #include "installer/screens.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace installer {
 

@@ -8,7 +8,7 @@
 #include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace installer {
 

@@ -1,6 +1,6 @@
 // Tests of the code page 437 table and of the escaping of control bytes in
 // messages.
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <gtest/gtest.h>
 

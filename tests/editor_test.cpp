@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/files/file_version.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/save_names.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/pc/headless_backend.h"
 
 namespace test_support {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace test_support {
 

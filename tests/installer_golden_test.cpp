@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "installer/installer.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/golden_screen.h"
 #include "tests/support.h"
 

@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 #include "tests/support.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "installer/line_map.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printer_ports.h"
 #include "tests/support.h"

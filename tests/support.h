@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 
 namespace test_support {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/keys.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/terminal.h"
 #include "tests/printable.h"

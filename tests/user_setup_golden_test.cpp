@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/files/files.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/golden_screen.h"
 #include "tests/support.h"
 #include "usersetup/user_setup.h"

@@ -15,7 +15,7 @@
 #include "console/form.h"
 #include "console/screen.h"
 #include "console/user_file_description.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support.h"
 #include "usersetup/screens.h"
 

@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The one loop that writes a whole buffer: partial writes, signals, failures,
 // and the wait for room in a non-blocking pipe by a deadline.
-#include "platform/write_all.h"
+#include "platform/pc/write_all.h"
 
 #include <fcntl.h>
 #include <unistd.h>

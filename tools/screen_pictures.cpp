@@ -17,8 +17,8 @@
 
 #include "installer/installer.h"
 #include "platform/files/files.h"
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 #include "tools/screen_svg.h"
 #include "usersetup/user_setup.h"
 

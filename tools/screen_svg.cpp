@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace pictures {
 

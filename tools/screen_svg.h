@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/video.h"
+#include "platform/pc/video.h"
 
 namespace pictures {
 

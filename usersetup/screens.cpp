@@ -10,7 +10,7 @@
 #include "console/messages.h"
 #include "console/screen.h"
 #include "console/user_file_description.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/descriptor.h"
+#include "platform/pc/descriptor.h"
 
 namespace platform {
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/descriptor.h"
-#include "platform/pc.h"
-#include "platform/write_all.h"
+#include "platform/pc/descriptor.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/write_all.h"
 
 namespace platform {
 

@@ -14,9 +14,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/descriptor.h"
 #include "platform/files/file_version.h"
 #include "platform/files/files.h"
+#include "platform/pc/descriptor.h"
 
 namespace platform {
 

@@ -14,14 +14,14 @@
 #include <string>
 #include <utility>
 
-#include "platform/descriptor.h"
 #include "platform/files/file_version.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/reading.h"
 #include "platform/files/rename_no_replace.h"
 #include "platform/files/save_names.h"
-#include "platform/pc.h"
-#include "platform/write_all.h"
+#include "platform/pc/descriptor.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/write_all.h"
 
 namespace platform {
 

@@ -1,5 +1,5 @@
 // What every backend does alike unless it has a keyboard of its own.
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 #include <poll.h>
 

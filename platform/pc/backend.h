@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/keys.h"
-#include "platform/video.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 

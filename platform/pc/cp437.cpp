@@ -1,5 +1,5 @@
 // Reverse lookup of the code page 437 table and UTF-8 encoding.
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,5 +1,5 @@
 // The cleanups a fatal signal runs.
-#include "platform/crash_cleanup.h"
+#include "platform/pc/crash_cleanup.h"
 
 #include <array>
 #include <atomic>

@@ -1,10 +1,10 @@
 // The scripted backend used by unit tests.
-#include "platform/headless_backend.h"
+#include "platform/pc/headless_backend.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 

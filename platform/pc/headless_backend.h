@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // The emulated PC's services over its one state and its backend.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/deadline.h"
+#include "platform/pc/deadline.h"
 
 namespace platform {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/backend.h"
-#include "platform/keys.h"
-#include "platform/video.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/video.h"
 
 namespace platform {
 

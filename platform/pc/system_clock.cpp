@@ -1,5 +1,5 @@
 // The system clock read as the PC's DOS date and time services gave it.
-#include "platform/system_clock.h"
+#include "platform/pc/system_clock.h"
 
 #include <ctime>
 

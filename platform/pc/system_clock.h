@@ -1,7 +1,7 @@
 // The local date and time of the machine the programs run on.
 #pragma once
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 
 namespace platform {
 

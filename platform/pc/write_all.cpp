@@ -1,12 +1,12 @@
 // The one loop that writes a whole buffer.
-#include "platform/write_all.h"
+#include "platform/pc/write_all.h"
 
 #include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/deadline.h"
+#include "platform/pc/deadline.h"
 
 namespace platform {
 

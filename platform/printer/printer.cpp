@@ -1,7 +1,7 @@
 // The printer BIOS services over the port the program runner chose.
 #include "platform/printer/printer.h"
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace platform {
 

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/descriptor.h"
-#include "platform/pc.h"
-#include "platform/write_all.h"
+#include "platform/pc/descriptor.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/write_all.h"
 
 extern char** environ;
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <cstdio>
 
-#include "platform/backend.h"
-#include "platform/cp437.h"
+#include "platform/pc/backend.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/system_clock.h"
 #include "platform/runner/without_terminal.h"
-#include "platform/system_clock.h"
 
 namespace platform {
 

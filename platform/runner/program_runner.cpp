@@ -8,14 +8,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/crash_cleanup.h"
 #include "platform/files/files.h"
 #include "platform/files/save_names.h"
-#include "platform/output_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/crash_cleanup.h"
+#include "platform/pc/pc.h"
 #include "platform/printer/printer.h"
 #include "platform/printer/printer_ports.h"
+#include "platform/runner/output_backend.h"
 #include "platform/runner/without_terminal.h"
 #include "platform/terminal/terminal.h"
 

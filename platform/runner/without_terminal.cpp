@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/output_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
+#include "platform/runner/output_backend.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/printer/printer.h"
 
 namespace platform {

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/cp437.h"
-#include "platform/system_clock.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/system_clock.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/ncursesw.h"
 #include "platform/terminal/session.h"

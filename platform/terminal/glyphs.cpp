@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 

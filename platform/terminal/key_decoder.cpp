@@ -16,7 +16,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform {
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/crash_cleanup.h"
-#include "platform/write_all.h"
+#include "platform/pc/crash_cleanup.h"
+#include "platform/pc/write_all.h"
 
 namespace platform {
 

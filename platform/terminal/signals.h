@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "platform/deadline.h"
+#include "platform/pc/deadline.h"
 
 namespace platform {
 

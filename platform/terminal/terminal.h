@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/pc/backend.h"
 #include "platform/terminal/key_decoder.h"
 
 namespace platform {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminfo.h"
 

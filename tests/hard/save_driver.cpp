@@ -50,8 +50,8 @@
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "platform/files/files.h"
-#include "platform/headless_backend.h"
-#include "platform/pc.h"
+#include "platform/pc/headless_backend.h"
+#include "platform/pc/pc.h"
 #include "usersetup/user_setup.h"
 
 namespace {
