@@ -19,7 +19,7 @@ void reset_console() {
 }
 
 void set_program(const ProgramProfile& program) {
-  set_message_table(program.messages.data(), program.messages.size());
+  set_message_table(program.messages);
   for (std::size_t n = 0; n < program.screens.size(); ++n) {
     set_screen_builder(static_cast<int>(n) + 1, program.screens[n]);
   }
@@ -29,12 +29,14 @@ void set_program(const ProgramProfile& program) {
   set_report_texts(program.report);
 }
 
-void run_session(std::string_view screen_list, const ClosingQuestions& questions, void (*save)()) {
+void run_session(std::string_view screen_list, const ClosingQuestions& questions,
+                 SaveResult (*save)()) {
   for (;;) {
     run_screens(screen_list);
-    if (ask_yes_no(questions.save)) {
-      save();
-      if (error_code != 0) report_error();
+    // The DOS programs said nothing of a failed save; an operator who thinks
+    // the edits are kept would lose them.
+    if (ask_yes_no(questions.save) && save() == SaveResult::failed) {
+      report_error(ErrorCode::data_file_write);
     }
     if (ask_yes_no(questions.print)) print_details();
     if (ask_yes_no(questions.exit)) return;

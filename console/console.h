@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "console/data_file.h"
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/report.h"
@@ -18,7 +19,7 @@ inline constexpr int exit_usage = 2;  // fewer than two arguments
 
 // Everything in which the two programs' use of the library differs.
 struct ProgramProfile {
-  std::span<const MessageEntry> messages;  // the codes in which its messages differ
+  std::span<const MessageEntry> messages;  // the codes it words otherwise than the library
   std::span<const ScreenBuilder> screens;  // builders of screens 1, 2, ... in report order
   FormLoop form_loop = nullptr;            // run_form unless the program has its own
   FormVariant variant;
@@ -39,10 +40,11 @@ struct ClosingQuestions {
 };
 
 // The cycle of both programs' main loops: the screens of screen_list, then the
-// save question (save writes the data file and leaves error_code set), the
-// print question and the exit question. No to the exit question runs the
-// screens again with the edits kept.
-void run_session(std::string_view screen_list, const ClosingQuestions& questions, void (*save)());
+// save question (save writes the data file; a failed save is told), the print
+// question and the exit question. No to the exit question runs the screens
+// again with the edits kept.
+void run_session(std::string_view screen_list, const ClosingQuestions& questions,
+                 SaveResult (*save)());
 
 // Writes the usage line, with a line of its own for the farewell after it.
 void write_usage_line(std::string_view usage);

@@ -8,20 +8,17 @@ namespace console {
 
 namespace {
 
-// False when the file could not be written (it stays as it was where the save
-// was atomic); a file that had changed and that the operator chose not to
-// overwrite is no failure.
-bool replace_unless_declined(const DataFileDescription& file, const std::string& path,
-                             std::string_view bytes, platform::FileVersion& version) {
+SaveResult replace_unless_declined(const DataFileDescription& file, const std::string& path,
+                                   std::string_view bytes, platform::FileVersion& version) {
   platform::FileVersion expected = version;
   for (;;) {
     // The version is compared under the file's lock, so no other save can come
     // between the check and the write.
     const platform::ReplaceResult result =
         platform::replace_file_version(path, bytes, expected, &version, file.new_file_mode);
-    if (result == platform::ReplaceResult::replaced) return true;
-    if (result != platform::ReplaceResult::changed) return false;
-    if (!ask_yes_no(file.changed_question)) return true;
+    if (result == platform::ReplaceResult::replaced) return SaveResult::saved;
+    if (result != platform::ReplaceResult::changed) return SaveResult::failed;
+    if (!ask_yes_no(file.changed_question)) return SaveResult::declined;
     // Overwrite what is there now; should it change again meanwhile, ask again.
     expected = platform::file_version(path);
   }
@@ -57,12 +54,11 @@ std::string data_file_bytes(const DataFileDescription& file) {
   return bytes;
 }
 
-void save_data_file(const DataFileDescription& file, std::string_view code,
-                    platform::FileVersion& version) {
+SaveResult save_data_file(const DataFileDescription& file, std::string_view code,
+                          platform::FileVersion& version) {
   const std::optional<std::string> path = data_file_path(file, code);
-  const bool failed =
-      !path || !replace_unless_declined(file, *path, data_file_bytes(file), version);
-  error_code = static_cast<std::int16_t>(failed ? file.failed_error : 0);
+  if (!path) return SaveResult::failed;
+  return replace_unless_declined(file, *path, data_file_bytes(file), version);
 }
 
 }  // namespace console

@@ -29,8 +29,7 @@ struct DataFileDescription {
   std::string_view line_end;
   mode_t new_file_mode = 0666;        // less the umask
   std::string_view changed_question;  // asked before overwriting another program's change
-  int failed_error = 0;               // error_code of a save that failed
-  const char* failed_message = nullptr;
+  std::string_view failed_message;    // the program's message for a save that failed
 };
 
 constexpr int saved_lines(const DataFileDescription& file) {
@@ -54,11 +53,16 @@ std::optional<std::string> read_data_file(const DataFileDescription& file, std::
 // The file's lines from the form's value slots, each ended as the file's are.
 std::string data_file_bytes(const DataFileDescription& file);
 
+enum class SaveResult {
+  saved,
+  declined,  // the file had changed, and the operator chose not to overwrite it
+  failed,    // not written; where the save was atomic the file stays as it was
+};
+
 // Writes the form's values as the file the code names. When the file is no
 // longer the version the program last read or wrote, the changed question is
-// asked first, and no writes nothing. version becomes the version written;
-// error_code is the file's failed_error when the save failed, else 0.
-void save_data_file(const DataFileDescription& file, std::string_view code,
-                    platform::FileVersion& version);
+// asked first, and no writes nothing. version becomes the version written.
+SaveResult save_data_file(const DataFileDescription& file, std::string_view code,
+                          platform::FileVersion& version);
 
 }  // namespace console

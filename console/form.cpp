@@ -110,7 +110,6 @@ KeyCode run_form(int screen, bool rebuild) {
   for (;;) {
     use_general_colours();
     const KeyCode key = edit_current_field(buffer);
-    if (error_code != 0) report_error();
     if (const std::optional<KeyCode> end = act_on_key(key, buffer)) return *end;
   }
 }

@@ -19,8 +19,8 @@ void reset_messages() {
   messages_state = MessagesState{};
 }
 
-void set_message_table(const MessageEntry* entries, std::size_t size) {
-  messages_state.table = MessageTable{entries, size};
+void set_message_table(std::span<const MessageEntry> table) {
+  messages_state.table = table;
 }
 
 void set_application_name(std::string_view name) {
@@ -30,30 +30,12 @@ void set_application_name(std::string_view name) {
 namespace {
 
 constexpr MessageEntry shared_messages[] = {
-    {3, MessageKind::silent, nullptr},
-    {5, MessageKind::silent, nullptr},
-    {6, MessageKind::silent, nullptr},
-    {7, MessageKind::message, "Memory Allocation Error... Please Hit Any Key"},
-    {8, MessageKind::message, "Option Not Yet Enabled - Please Hit Any Key"},
-    {9, MessageKind::silent, nullptr},
-    {11, MessageKind::message, "Processing Letter! Cannot Do Another One - Please Hit Any Key"},
-    {12, MessageKind::message, "The New Letter File Was Not Found - Please Hit Any Key"},
-    {13, MessageKind::silent, nullptr},
-    {14, MessageKind::silent, nullptr},
-    {15, MessageKind::silent, nullptr},
-    {16, MessageKind::message, "No Such File Or Directory - Please Hit Any Key"},
-    {17, MessageKind::silent, nullptr},
-    {18, MessageKind::message, "Only ASCII Files Format Is Supported  -  Please Hit Any Key"},
-    {19, MessageKind::message, "Printer Error - Hit Any Key To Continue Or Esc to Quit"},
-    {22, MessageKind::silent, nullptr},
-    {25, MessageKind::message, "Cannot Have Nothing As The Matter Code - Hit Any Key"},
-    {26, MessageKind::silent, nullptr},
+    {ErrorCode::printer, "Printer Error - Hit Any Key To Continue Or Esc to Quit"},
 };
 
-const MessageEntry* find_message(int code) {
-  const MessageTable& table = messages_state.table;
-  for (std::size_t i = 0; i < table.size; ++i) {
-    if (table.entries[i].code == code) return &table.entries[i];
+const MessageEntry* find_message(ErrorCode code) {
+  for (const MessageEntry& entry : messages_state.table) {
+    if (entry.code == code) return &entry;
   }
   for (const MessageEntry& entry : shared_messages) {
     if (entry.code == code) return &entry;
@@ -90,16 +72,9 @@ std::chrono::milliseconds until_next_minute() {
 
 }  // namespace
 
-void report_error() {
-  const MessageEntry* entry = find_message(error_code);
-  const MessageKind kind = entry ? entry->kind : MessageKind::plain;
-  if (kind == MessageKind::silent) {
-    error_code = 0;
-    return;
-  }
-  if (kind == MessageKind::message) show_status(entry->text);
+void report_error(ErrorCode code) {
+  if (const MessageEntry* entry = find_message(code)) show_status(entry->text);
   wait_any_key();
-  error_code = 0;
   clear_status();
 }
 

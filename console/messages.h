@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,33 +16,24 @@ namespace console {
 
 using platform::KeyCode;
 
-// The error codes the programs set.
-inline constexpr int error_key_file = 1;        // no usable key file
-inline constexpr int error_user_file = 2;       // the user file does not open
-inline constexpr int error_key_file_write = 4;  // the key file cannot be written
-// In the user setup: the user file cannot be written; the old file stays as it was.
-inline constexpr int error_user_file_write = 4;
-inline constexpr int error_printer = 19;  // the printer is not ready
-
-// How report_error treats a code.
-enum class MessageKind { silent, message, plain };
-
-struct MessageEntry {
-  int code;
-  MessageKind kind;
-  const char* text;  // for MessageKind::message
+// The failures the operator is told of, by their numbers in the message
+// table of the DOS programs; each program words them in its own table.
+enum class ErrorCode : std::int16_t {
+  key_file = 1,         // no usable key file
+  user_file = 2,        // the user file does not open
+  data_file_write = 4,  // the data file cannot be written; it stays as it was
+  printer = 19,         // the printer is not ready
 };
 
-// Each program hands over the codes in which it differs from the other; the
-// codes both treat alike are the library's own. Codes in neither are plain.
-struct MessageTable {
-  const MessageEntry* entries = nullptr;
-  std::size_t size = 0;
+struct MessageEntry {
+  ErrorCode code;
+  std::string_view text;
 };
 
 struct MessagesState {
-  std::int16_t error_code = 0;
-  MessageTable table;
+  // The codes in which the program's messages differ from the other's; the
+  // codes both word alike are the library's own.
+  std::span<const MessageEntry> table;
   std::string application_name;                  // left of the title line
   std::array<std::string, 5> display_variables;  // 1..4: slot numbers as text; unset is empty
 };
@@ -49,12 +41,13 @@ struct MessagesState {
 extern MessagesState messages_state;
 void reset_messages();
 
-inline std::int16_t& error_code = messages_state.error_code;
-
-void set_message_table(const MessageEntry* entries, std::size_t size);
+void set_message_table(std::span<const MessageEntry> table);
 void set_application_name(std::string_view name);
 
-void report_error();
+// Shows the code's message on the status line and waits for a key, which is
+// left for the caller (the printer's asks whether it was Esc); a code without
+// a message is a plain wait. The status line is then cleared.
+void report_error(ErrorCode code);
 void show_status(std::string_view text);
 void clear_status();
 void show_base_line();

@@ -47,8 +47,7 @@ constexpr std::string_view printing_notice = "Printing - Hit Esc To Stop";
 // The printer error, waiting for the operator's key, which is left waiting;
 // the status line then says again that the job prints.
 void report_printer_error() {
-  error_code = error_printer;
-  report_error();
+  report_error(ErrorCode::printer);
   show_status(printing_notice);
 }
 

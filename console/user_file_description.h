@@ -67,7 +67,6 @@ inline constexpr DataFileDescription user_file_description = {
     // A new user file holds a password: only its owner may read it.
     .new_file_mode = 0600,
     .changed_question = "User File Has Changed Since It Was Read - Overwrite Y/N",
-    .failed_error = error_user_file_write,
     .failed_message = "The User File Could Not Be Written... Please Hit Any Key",
 };
 

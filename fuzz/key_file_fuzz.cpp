@@ -29,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_support::skip_flushes();
   installer::reset_installer();
   installer::installer_state.application_code = "AA";
-  installer::load_key_file("AA");
   const bool too_large = bytes.size() > platform::data_file_size_limit;
-  fuzz_support::check(console::error_code == (too_large ? console::error_key_file : 0),
+  fuzz_support::check(installer::load_key_file("AA") == !too_large,
                       "a regular file within the size limit loads");
   for (const std::string& line : installer::key_file_state.lines) {
     fuzz_support::check(line.size() <= 79, "a key line fits its buffer");
@@ -40,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!too_large) {
     installer::take_key_file_values();
-    installer::save_key_file();
-    fuzz_support::check(console::error_code == 0, "the key file saves");
+    fuzz_support::check(installer::save_key_file() == console::SaveResult::saved,
+                        "the key file saves");
     const std::optional<std::string> saved = fuzz_support::read_file(path);
     fuzz_support::check(saved.has_value(), "the saved key file is there");
     fuzz_support::check(fuzz_support::has_saved_shape(*saved, file),

@@ -33,22 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The installer reads only the colours.
   installer::reset_installer();
   installer::installer_state.user_code = "ABC";
-  installer::load_user_colours();
-  fuzz_support::check(console::error_code == (too_large ? console::error_user_file : 0),
+  fuzz_support::check(installer::load_user_colours() == !too_large,
                       "the installer reads a user file within the size limit");
 
   usersetup::reset_user_setup();
   usersetup::user_setup_state.user_code = "ABC";
-  usersetup::load_user_file();
-  fuzz_support::check(console::error_code == (too_large ? console::error_user_file : 0),
+  fuzz_support::check(usersetup::load_user_file() == !too_large,
                       "the user setup reads a user file within the size limit");
   for (int line = 1; line <= console::saved_lines(file); ++line) {
     const std::string_view value = console::value_text(file.lines[line].slot);
     fuzz_support::check(value.size() <= 79, "a user-file value fits its buffer");
   }
   if (!too_large) {
-    usersetup::save_user_file();
-    fuzz_support::check(console::error_code == 0, "the user file saves");
+    fuzz_support::check(usersetup::save_user_file() == console::SaveResult::saved,
+                        "the user file saves");
     const std::optional<std::string> saved = fuzz_support::read_file(path);
     fuzz_support::check(saved.has_value(), "the saved user file is there");
     fuzz_support::check(fuzz_support::has_saved_shape(*saved, file),

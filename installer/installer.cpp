@@ -22,15 +22,12 @@ InstallerState installer_state;
 
 namespace {
 
-// The codes in which the installer's messages differ from the user setup's.
-// Code 4 is told to the operator: a key file that could not be written must
-// not pass unnoticed.
+// The failures the installer words otherwise than the user setup. A key file
+// that could not be written is told: it must not pass unnoticed.
 constexpr console::MessageEntry installer_messages[] = {
-    {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"},
-    {2, console::MessageKind::message, "Bad Parameters File......Please Hit Any Key"},
-    {key_file_description.failed_error, console::MessageKind::message,
-     key_file_description.failed_message},
-    {20, console::MessageKind::silent, nullptr},
+    {console::ErrorCode::key_file, "Bad Application Key File... Please Hit Any Key"},
+    {console::ErrorCode::user_file, "Bad Parameters File......Please Hit Any Key"},
+    {console::ErrorCode::data_file_write, key_file_description.failed_message},
 };
 
 constexpr std::string_view log_in_banner = "VEKINSTL - Installation of an Office Application";
@@ -58,6 +55,7 @@ constexpr int box_vertical = 0xBA;
 struct LogIn {
   bool user_accepted = false;
   bool application_accepted = false;
+  bool done() const { return user_accepted && application_accepted; }
 };
 
 // Shows the prompt and edits the code in the inverse of the general colours;
@@ -76,23 +74,13 @@ std::optional<std::string> ask_code(std::string_view prompt) {
 }
 
 void try_user(LogIn& state) {
-  load_user_colours();
-  if (console::error_code != 0) {
-    console::report_error();
-    console::error_code = console::error_user_file;
-  } else {
-    state.user_accepted = true;
-  }
+  state.user_accepted = load_user_colours();
+  if (!state.user_accepted) console::report_error(console::ErrorCode::user_file);
 }
 
 void try_application(LogIn& state) {
-  load_key_file(installer_state.application_code);
-  if (console::error_code != 0) {
-    console::report_error();
-    console::error_code = console::error_key_file;
-  } else {
-    state.application_accepted = true;
-  }
+  state.application_accepted = load_key_file(installer_state.application_code);
+  if (!state.application_accepted) console::report_error(console::ErrorCode::key_file);
 }
 
 void draw_log_in_screen() {
@@ -146,7 +134,6 @@ bool log_in() {
   console::set_default_colours();
   console::clear_work_area();
   LogIn state;
-  console::error_code = console::error_user_file;
   const std::size_t slash = installer_state.first_argument.find('/');
   if (slash != std::string::npos) {
     installer_state.user_code =
@@ -155,10 +142,12 @@ bool log_in() {
     try_user(state);
     if (state.user_accepted) try_application(state);
   }
-  if (console::error_code != 0) {
+  if (!state.done()) {
     draw_log_in_screen();
+    // The application is asked for only once the user is accepted; after a
+    // bad application code the user is not asked again.
     do {
-      if (!state.user_accepted && console::error_code != console::error_key_file) {
+      if (!state.user_accepted) {
         const std::optional<std::string> code = ask_code(user_prompt);
         if (!code) {
           console::leave_to_shell();
@@ -168,7 +157,7 @@ bool log_in() {
         console::editor_state.current_user_code = installer_state.user_code;
         try_user(state);
       }
-      if (!state.application_accepted && console::error_code != console::error_user_file) {
+      if (state.user_accepted && !state.application_accepted) {
         const std::optional<std::string> code = ask_code(application_prompt);
         if (!code) {
           console::leave_to_shell();
@@ -177,20 +166,16 @@ bool log_in() {
         installer_state.application_code = console::upper_case(code->substr(0, 2));
         try_application(state);
       }
-      if (state.user_accepted && state.application_accepted) console::error_code = 0;
-    } while (console::error_code != 0);
+    } while (!state.done());
   }
   main_loop();
   return true;
 }
 
-void load_user_colours() {
+bool load_user_colours() {
   const std::optional<std::string> bytes =
       console::read_data_file(console::user_file_description, installer_state.user_code);
-  if (!bytes) {
-    console::error_code = console::error_user_file;
-    return;
-  }
+  if (!bytes) return false;
   console::TextReader reader{*bytes};
   std::string line;
   // A short file reads as empty lines, which give 0.
@@ -198,7 +183,7 @@ void load_user_colours() {
     console::read_text_line(reader, line);
     console::take_colour_line(number, line);
   }
-  console::error_code = 0;
+  return true;
 }
 
 void draw_frame(int top, int bottom, int left, int right) {

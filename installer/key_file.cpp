@@ -18,24 +18,15 @@ void reset_key_file() {
   key_file_state = KeyFileState{};
 }
 
-void load_key_file(std::string_view application_code) {
+bool load_key_file(std::string_view application_code) {
   std::optional<std::string> path = console::data_file_path(key_file_description, application_code);
-  if (!path) {
-    console::error_code = console::error_key_file;
-    return;
-  }
+  if (!path) return false;
   while (!platform::path_exists(*path)) {
-    if (!ask_create("Key File")) {
-      console::error_code = console::error_key_file;
-      return;
-    }
-    // An error left by an earlier attempt at log-in is not this creation's.
-    console::error_code = 0;
-    create_key_file(*path);
-    if (console::error_code != 0) console::report_error();
+    if (!ask_create("Key File")) return false;
+    if (!create_key_file(*path)) console::report_error(console::ErrorCode::data_file_write);
     path = console::data_file_path(key_file_description, application_code);
   }
-  console::error_code = read_key_file(application_code) ? 0 : console::error_key_file;
+  return read_key_file(application_code);
 }
 
 bool read_key_file(std::string_view application_code) {
@@ -66,16 +57,14 @@ bool ask_create(std::string_view name) {
   return key == 'C' || key == 'c';
 }
 
-void create_key_file(const std::string& path) {
-  if (platform::replace_file(path, default_key_file(), key_file_description.new_file_mode) !=
-      platform::ReplaceResult::replaced) {
-    console::error_code = key_file_description.failed_error;
-  }
+bool create_key_file(const std::string& path) {
+  return platform::replace_file(path, default_key_file(), key_file_description.new_file_mode) ==
+         platform::ReplaceResult::replaced;
 }
 
-void save_key_file() {
-  console::save_data_file(key_file_description, installer_state.application_code,
-                          key_file_state.version);
+console::SaveResult save_key_file() {
+  return console::save_data_file(key_file_description, installer_state.application_code,
+                                 key_file_state.version);
 }
 
 }  // namespace installer

@@ -35,7 +35,6 @@ inline constexpr console::DataFileDescription key_file_description = {
     .line_end = "\r\n",
     .new_file_mode = 0666,
     .changed_question = "Key File Has Changed Since It Was Read - Overwrite Y/N",
-    .failed_error = console::error_key_file_write,
     .failed_message = "The Key File Could Not Be Written... Please Hit Any Key",
 };
 
@@ -47,18 +46,18 @@ struct KeyFileState {
 extern KeyFileState key_file_state;
 void reset_key_file();
 
-// Fills the key line table, offering to create a missing file. error_code is
-// 0 on success and 1 when there is no usable key file.
-void load_key_file(std::string_view application_code);
+// Fills the key line table, offering to create a missing file; false when
+// there is no usable key file.
+bool load_key_file(std::string_view application_code);
 // Fills the key line table from the file, asking nothing; false when it
 // cannot be read.
 bool read_key_file(std::string_view application_code);
 // Copies the key line table into the form's value slots.
 void take_key_file_values();
 bool ask_create(std::string_view name);
-// error_code becomes 4 when the file cannot be written.
-void create_key_file(const std::string& path);
-// Writes value slots 1 to 283 as the key file of the current application.
-void save_key_file();
+// Writes a new key file; false when it cannot be written.
+bool create_key_file(const std::string& path);
+// Writes the form's values as the key file of the current application.
+console::SaveResult save_key_file();
 
 }  // namespace installer

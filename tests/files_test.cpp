@@ -171,8 +171,7 @@ TEST_F(FilesTest, a_key_file_that_is_a_fifo_is_a_file_that_does_not_open) {
   installer::reset_installer();
   std::filesystem::create_directory("keys");
   ASSERT_EQ(::mkfifo("keys/key.AB", 0600), 0);
-  installer::load_key_file("AB");
-  EXPECT_EQ(console::error_code, console::error_key_file);
+  EXPECT_FALSE(installer::load_key_file("AB"));
 }
 
 TEST_F(FilesTest, two_programs_saving_one_file_take_turns) {

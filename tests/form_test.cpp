@@ -145,17 +145,6 @@ TEST_F(FormTest, the_help_text_stands_on_the_status_line_while_its_field_is_curr
   EXPECT_EQ(row(24).find("help"), std::string::npos);
 }
 
-TEST_F(FormTest, a_pending_error_is_reported_after_the_next_edit) {
-  constexpr console::MessageEntry messages[] = {
-      {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"}};
-  console::set_message_table(messages, 1);
-  console::error_code = 1;
-  backend.queue_keys({key_down, ' ', key_esc});
-  console::run_screens("01");
-  EXPECT_TRUE(backend.showed("Bad Application Key File"));
-  EXPECT_EQ(console::error_code, 0);
-}
-
 TEST_F(FormTest, user_setup_variant_masks_its_password_and_colours_headings_by_style) {
   console::form_state.variant.user_setup_headings = true;
   console::form_state.variant.masked_value_index = 11;

@@ -82,14 +82,12 @@ class KeyFileTest : public HeadlessTest {
 TEST_F(KeyFileTest, a_created_file_saved_at_once_has_283_lines_with_the_defaults) {
   std::filesystem::create_directory("keys");
   backend.queue_keys({'c'});
-  installer::load_key_file("AB");
-  ASSERT_EQ(console::error_code, 0);
+  ASSERT_TRUE(installer::load_key_file("AB"));
   const std::vector<std::string> created = split_crlf(folder.read("keys/key.AB"));
   ASSERT_EQ(created.size(), 79u);
 
   copy_lines_to_values();
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
   ASSERT_EQ(saved.size(), 283u);
   for (int line = 1; line <= 283; ++line) {
@@ -147,8 +145,7 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
   for (const Case& c : cases) {
     SetUp();
     folder.write("keys/key.AB", c.bytes);
-    installer::load_key_file("AB");
-    EXPECT_EQ(console::error_code, 0) << c.name;
+    EXPECT_TRUE(installer::load_key_file("AB")) << c.name;
     for (const auto& [line, text] : c.expected) {
       EXPECT_EQ(installer::key_file_state.lines[line], text) << c.name << ", line " << line;
     }
@@ -170,8 +167,7 @@ TEST_F(KeyFileTest, lines_beyond_283_are_read_but_never_saved) {
 TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) {
   std::filesystem::create_directory("keys");
   backend.queue_keys({'x'});
-  installer::load_key_file("AB");
-  EXPECT_EQ(console::error_code, console::error_key_file);
+  EXPECT_FALSE(installer::load_key_file("AB"));
   EXPECT_FALSE(std::filesystem::exists("keys/key.AB"));
   EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
                 .find("The Called Key File Was Not Found - Please Press A Key OR C To Create"),
@@ -180,8 +176,7 @@ TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) 
 
 TEST_F(KeyFileTest, without_a_keys_folder_creation_fails_visibly_and_is_asked_again) {
   backend.queue_keys({'C', ' ', 'n'});
-  installer::load_key_file("AB");
-  EXPECT_EQ(console::error_code, console::error_key_file);
+  EXPECT_FALSE(installer::load_key_file("AB"));
   EXPECT_FALSE(std::filesystem::exists("keys"));
   EXPECT_EQ(backend.pending_keys(), 0u);
 }
@@ -191,11 +186,9 @@ TEST_F(KeyFileTest, codes_that_would_leave_the_data_folder_name_no_file) {
   folder.write("key.AB", "outside\r\n");
   for (const char* code : {"/AB", "../", "..", ".", "a\\b", "\001B"}) {
     SetUp();
-    installer::load_key_file(code);
-    EXPECT_EQ(console::error_code, console::error_key_file) << code;
+    EXPECT_FALSE(installer::load_key_file(code)) << code;
     installer::installer_state.application_code = code;
-    installer::save_key_file();
-    EXPECT_EQ(console::error_code, console::error_key_file_write) << code;
+    EXPECT_EQ(installer::save_key_file(), console::SaveResult::failed) << code;
   }
   EXPECT_TRUE(std::filesystem::is_empty("keys"));
   EXPECT_EQ(folder.read("key.AB"), "outside\r\n");
@@ -206,17 +199,14 @@ TEST_F(KeyFileTest, a_key_file_linked_out_of_the_office_is_neither_read_nor_writ
   folder.write("../" + outside.filename().string() + "/key.AB", "theirs\r\n");
   std::filesystem::create_directory("keys");
   std::filesystem::create_symlink(outside / "key.AB", "keys/key.AB");
-  installer::load_key_file("AB");
-  EXPECT_EQ(console::error_code, console::error_key_file);
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  EXPECT_FALSE(installer::load_key_file("AB"));
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::failed);
   EXPECT_EQ(folder.read("../" + outside.filename().string() + "/key.AB"), "theirs\r\n");
 }
 
 TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
   folder.write("KEYS/KEY.ab", "found\r\n");
-  installer::load_key_file("AB");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_TRUE(installer::load_key_file("AB"));
   EXPECT_EQ(installer::key_file_state.lines[1], "found");
   copy_lines_to_values();
   installer::save_key_file();
@@ -230,8 +220,7 @@ TEST_F(KeyFileTest, a_save_keeps_the_permission_bits_and_leaves_no_temporary_fil
   take_as_loaded();
   folder.write("keys/.key.AB.new", "left by a crash");
   console::set_value(1, "new");
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   struct stat info {};
   ASSERT_EQ(::stat("keys/key.AB", &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -244,8 +233,7 @@ TEST_F(KeyFileTest, a_save_by_root_keeps_the_owner_of_the_file) {
   write_loaded("old\r\n");
   ASSERT_EQ(::chown("keys/key.AB", 65534, 65534), 0);
   take_as_loaded();
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   struct stat info {};
   ASSERT_EQ(::stat("keys/key.AB", &info), 0);
   EXPECT_EQ(info.st_uid, 65534u);
@@ -256,8 +244,7 @@ TEST_F(KeyFileTest, a_temporary_name_taken_by_a_symlink_is_not_followed) {
   write_loaded("old\r\n");
   folder.write("target", "untouched");
   std::filesystem::create_symlink(folder.path() / "target", "keys/.key.AB.new");
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   EXPECT_EQ(folder.read("target"), "untouched");
 }
 
@@ -310,9 +297,9 @@ TEST_F(KeyFileTest, a_failed_save_keeps_the_old_file) {
     write_loaded("old\r\n");
     console::set_value(1, "new");
     platform::files_state.calls = c.calls;
-    installer::save_key_file();
+    const console::SaveResult result = installer::save_key_file();
     platform::reset_files();
-    EXPECT_EQ(console::error_code, console::error_key_file_write) << c.name;
+    EXPECT_EQ(result, console::SaveResult::failed) << c.name;
     EXPECT_EQ(folder.read("keys/key.AB"), "old\r\n") << c.name;
     EXPECT_FALSE(std::filesystem::exists("keys/.key.AB.new")) << c.name;
   }
@@ -333,8 +320,7 @@ TEST_F(KeyFileTest, a_failed_fsync_is_not_retried) {
 }
 
 TEST_F(KeyFileTest, a_missing_keys_folder_fails_the_save) {
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::failed);
   EXPECT_FALSE(std::filesystem::exists("keys"));
 }
 
@@ -356,8 +342,7 @@ TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_as
     SetUp();
     std::filesystem::remove("keys/key.AB");
     folder.write("keys/key.AB", "old\r\n");
-    installer::load_key_file("AB");
-    ASSERT_EQ(console::error_code, 0);
+    ASSERT_TRUE(installer::load_key_file("AB"));
     copy_lines_to_values();
     console::set_value(1, "mine");
     if (c.theirs != nullptr) {
@@ -367,8 +352,9 @@ TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_as
     }
     const std::optional<std::string> theirs = platform::read_whole_file("keys/key.AB");
     backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    installer::save_key_file();
-    EXPECT_EQ(console::error_code, 0) << c.name;
+    EXPECT_EQ(installer::save_key_file(),
+              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
+        << c.name;
     EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
     EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
                   .find("Key File Has Changed Since It Was Read - Overwrite Y/N"),
@@ -377,8 +363,8 @@ TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_as
     EXPECT_EQ(platform::read_whole_file("keys/key.AB") != theirs, c.overwritten) << c.name;
     if (!c.overwritten) continue;
     EXPECT_EQ(split_crlf(folder.read("keys/key.AB"))[0], "mine") << c.name;
-    installer::save_key_file();  // no key queued: a question now would fail the test
-    EXPECT_EQ(console::error_code, 0) << c.name;
+    // No key queued: a question now would fail the test.
+    EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved) << c.name;
   }
 }
 
@@ -387,8 +373,7 @@ TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_as
 void expect_read_only_file_refused() {
   installer::installer_state.application_code = "AB";
   console::set_value(1, "new");
-  installer::save_key_file();
-  EXPECT_EQ(console::error_code, console::error_key_file_write);
+  EXPECT_EQ(installer::save_key_file(), console::SaveResult::failed);
   std::string contents;
   if (auto bytes = platform::read_whole_file("keys/key.AB")) contents = *bytes;
   EXPECT_EQ(contents, "old\r\n");

@@ -18,9 +18,7 @@ namespace {
 using test_support::HeadlessTest;
 
 constexpr console::MessageEntry program_messages[] = {
-    {1, console::MessageKind::message, "Bad Application Key File... Please Hit Any Key"},
-    {4, console::MessageKind::silent, nullptr},
-    {20, console::MessageKind::silent, nullptr},
+    {console::ErrorCode::key_file, "Bad Application Key File... Please Hit Any Key"},
 };
 
 class MessagesTest : public HeadlessTest {
@@ -28,7 +26,7 @@ class MessagesTest : public HeadlessTest {
   void SetUp() override {
     HeadlessTest::SetUp();
     console::set_default_colours();
-    console::set_message_table(program_messages, std::size(program_messages));
+    console::set_message_table(program_messages);
   }
 };
 
@@ -213,37 +211,23 @@ TEST_F(MessagesTest, a_paste_answers_no_question_and_no_message) {
   EXPECT_EQ(console::read_key(), 'k');
 }
 
-TEST_F(MessagesTest, report_error_by_kind) {
-  // A message waits and leaves the key for the caller.
-  console::error_code = 1;
+TEST_F(MessagesTest, report_error_shows_the_programs_wording_waits_and_leaves_the_key) {
   backend.queue_keys({platform::key_esc});
-  console::report_error();
-  EXPECT_EQ(console::error_code, 0);
+  console::report_error(console::ErrorCode::key_file);
   EXPECT_EQ(row(24), std::string(80, ' '));
   ASSERT_TRUE(platform::key_ready());
   EXPECT_EQ(console::read_key(), platform::key_esc);
   EXPECT_EQ(backend.presented().at(23, 17).ch, 'B');
 
-  // Silent codes return at once with the status line untouched.
-  console::show_status("unchanged");
-  for (const int code : {4, 20}) {
-    console::error_code = static_cast<std::int16_t>(code);
-    console::report_error();
-    EXPECT_EQ(console::error_code, 0);
-  }
-  EXPECT_NE(row(24).find("unchanged"), std::string::npos);
-
-  // A code in no table is a plain wait.
-  console::error_code = 21;
+  // A code the program words not is a plain wait.
   backend.queue_keys({'x'});
-  console::report_error();
+  console::report_error(console::ErrorCode::user_file);
   EXPECT_EQ(console::read_key(), 'x');
   EXPECT_EQ(row(24), std::string(80, ' '));
 
-  // The codes both programs share come with the library.
-  console::error_code = console::error_printer;
+  // The codes both programs word alike come with the library.
   backend.queue_keys({'r'});
-  console::report_error();
+  console::report_error(console::ErrorCode::printer);
   EXPECT_NE(platform::screen_row_text(backend.presented(), 24).find("Printer Error"),
             std::string::npos);
 }

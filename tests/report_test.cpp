@@ -123,8 +123,7 @@ TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_th
   const test_support::ScratchFolder office;
   std::filesystem::copy(test_support::source_dir() / "demo", office.path(),
                         std::filesystem::copy_options::recursive);
-  installer::load_key_file("DM");
-  ASSERT_EQ(console::error_code, 0);
+  ASSERT_TRUE(installer::load_key_file("DM"));
   installer::take_key_file_values();
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "installer_report");
@@ -139,8 +138,7 @@ TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the
   std::filesystem::copy(test_support::source_dir() / "demo/col-parm.DEM", office.path());
   usersetup::reset_user_setup();
   usersetup::user_setup_state.user_code = "DEM";
-  usersetup::load_user_file();
-  ASSERT_EQ(console::error_code, 0);
+  ASSERT_TRUE(usersetup::load_user_file());
   console::set_value(3, "Secret7");
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "user_setup_report");
@@ -208,7 +206,6 @@ TEST_P(PrintPathTest, sends_retries_or_stops) {
   EXPECT_EQ(console::print_text("ab"), c.printed);
   EXPECT_EQ(printer.sent, c.sent);
   EXPECT_EQ(printer_error_shown(), c.error_shown);
-  EXPECT_EQ(console::error_code, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PrintPathTest, ::testing::ValuesIn(print_cases),

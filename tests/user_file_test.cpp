@@ -41,13 +41,13 @@ class UserFileTest : public HeadlessTest {
     usersetup::reset_user_setup();
   }
 
-  void load(const std::string& code) {
+  bool load(const std::string& code) {
     usersetup::user_setup_state.user_code = code;
-    usersetup::load_user_file();
+    return usersetup::load_user_file();
   }
-  void save(const std::string& code) {
+  console::SaveResult save(const std::string& code) {
     usersetup::user_setup_state.user_code = code;
-    usersetup::save_user_file();
+    return usersetup::save_user_file();
   }
   std::string slot(int line) const {
     return std::string(console::value_text(console::user_file_map[line].slot));
@@ -58,13 +58,11 @@ class UserFileTest : public HeadlessTest {
 
 TEST_F(UserFileTest, a_file_read_and_saved_again_keeps_its_bytes) {
   folder.write("col-parm.ABC", user_file(60));
-  load("ABC");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_TRUE(load("ABC"));
   for (int line = 1; line <= 60; ++line) EXPECT_EQ(slot(line), line_text(line, "L"));
   for (int entry = 1; entry <= 12; ++entry) EXPECT_EQ(console::colour(entry), entry);
   const platform::FileVersion read = platform::file_version("col-parm.ABC");
-  save("ABC");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(save("ABC"), console::SaveResult::saved);
   EXPECT_NE(platform::file_version("col-parm.ABC"), read);
   EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
 }
@@ -83,8 +81,7 @@ TEST_F(UserFileTest, a_short_file_read_after_another_user_keeps_what_it_does_not
     folder.write("col-parm.XYZ", user_file(60, "X"));
     folder.write("col-parm.ABC", user_file(c.lines, "A"));
     load("XYZ");
-    load("ABC");
-    EXPECT_EQ(console::error_code, 0);
+    EXPECT_TRUE(load("ABC"));
     for (int line = 1; line <= 60; ++line) {
       std::string expected = line_text(line, line <= c.lines ? "A" : "X");
       for (const int emptied : c.emptied) {
@@ -133,10 +130,8 @@ TEST_F(UserFileTest, codes_that_cannot_name_a_file_read_as_new_users_and_are_nev
   folder.write("x", user_file(60));
   const std::string codes[] = {"../x", "a/b", "..", ".", "a\\b", std::string("a\x01", 2)};
   for (const std::string& code : codes) {
-    load(code);
-    EXPECT_EQ(console::error_code, console::error_user_file) << code;
-    save(code);
-    EXPECT_EQ(console::error_code, console::error_user_file_write) << code;
+    EXPECT_FALSE(load(code)) << code;
+    EXPECT_EQ(save(code), console::SaveResult::failed) << code;
   }
   EXPECT_EQ(folder.read("x"), user_file(60));
 }
@@ -145,20 +140,16 @@ TEST_F(UserFileTest, a_user_file_linked_out_of_the_office_is_neither_read_nor_wr
   const std::filesystem::path& outside = folder.outside();
   folder.write("../" + outside.filename().string() + "/col-parm.ABC", user_file(60));
   std::filesystem::create_symlink(outside / "col-parm.ABC", "col-parm.ABC");
-  load("ABC");
-  EXPECT_EQ(console::error_code, console::error_user_file);
-  save("ABC");
-  EXPECT_EQ(console::error_code, console::error_user_file_write);
+  EXPECT_FALSE(load("ABC"));
+  EXPECT_EQ(save("ABC"), console::SaveResult::failed);
   EXPECT_EQ(folder.read("../" + outside.filename().string() + "/col-parm.ABC"), user_file(60));
 }
 
 TEST_F(UserFileTest, a_code_finds_and_replaces_the_file_under_any_letter_case) {
   folder.write("col-parm.ABC", user_file(60));
-  load("abc");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_TRUE(load("abc"));
   console::set_value(2, "New Name");
-  save("abc");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(save("abc"), console::SaveResult::saved);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "col-parm.abc"));
   EXPECT_NE(folder.read("col-parm.ABC").find("\nNew Name\n"), std::string::npos);
 }
@@ -171,8 +162,7 @@ mode_t mode_of(const std::string& name) {
 
 TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mode) {
   const mode_t old_umask = ::umask(0);
-  save("NEW");
-  EXPECT_EQ(console::error_code, 0);
+  EXPECT_EQ(save("NEW"), console::SaveResult::saved);
   EXPECT_EQ(mode_of("col-parm.NEW"), 0600u);
   EXPECT_EQ(folder.read("col-parm.NEW"), std::string(60, '\n'));
 
@@ -205,8 +195,9 @@ TEST_F(UserFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_a
     console::set_value(console::user_file_map[2].slot, "mine");
     folder.write("col-parm.ABC", "theirs\n");
     backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    save("ABC");
-    EXPECT_EQ(console::error_code, 0) << c.name;
+    EXPECT_EQ(save("ABC"),
+              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
+        << c.name;
     EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
     EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
                   .find("User File Has Changed Since It Was Read - Overwrite Y/N"),
@@ -220,8 +211,7 @@ TEST_F(UserFileTest, a_read_only_file_is_refused_and_kept) {
   folder.write("col-parm.ABC", user_file(60));
   ::chmod("col-parm.ABC", 0444);
   console::set_value(1, "changed");
-  save("ABC");
-  EXPECT_EQ(console::error_code, console::error_user_file_write);
+  EXPECT_EQ(save("ABC"), console::SaveResult::failed);
   EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
 }
 

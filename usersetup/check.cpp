@@ -19,9 +19,8 @@ console::FileCheck check_user_file(std::string_view user_code) {
 console::LoadedFile load_user_file_for_report(std::string_view user_code) {
   reset_user_setup();
   user_setup_state.user_code = std::string(user_code);
-  load_user_file();
-  return {console::data_file_name(console::user_file_description, user_code),
-          console::error_code == 0};
+  const bool loaded = load_user_file();
+  return {console::data_file_name(console::user_file_description, user_code), loaded};
 }
 
 }  // namespace usersetup

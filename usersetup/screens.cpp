@@ -159,14 +159,11 @@ console::KeyCode run_user_form(int screen) {
     if (chooses_user(key, buffer)) {
       user_setup_state.user_code = buffer;
       console::editor_state.current_user_code = buffer;
-      load_user_file();
-      // No keeps the operator in the initials field with the text kept; the
-      // pending code of the missing file is reported after a later edit.
-      if (console::error_code != 0 && !console::ask_yes_no("Is This A New User?   Y/N")) continue;
+      // No keeps the operator in the initials field with the text kept.
+      if (!load_user_file() && !console::ask_yes_no("Is This A New User?   Y/N")) continue;
       console::clear_work_area();
       console::show_all_fields();
     }
-    if (console::error_code != 0) console::report_error();
     if (const std::optional<console::KeyCode> end = console::act_on_key(key, buffer)) return *end;
   }
 }

@@ -37,24 +37,21 @@ void read_group(console::TextReader& reader, int first_line, int last_line) {
 
 }  // namespace
 
-void load_user_file() {
+bool load_user_file() {
   const std::optional<std::string> bytes = console::read_data_file(
       console::user_file_description, user_setup_state.user_code, &user_setup_state.file_version);
-  if (!bytes) {
-    console::error_code = console::error_user_file;
-    return;
-  }
+  if (!bytes) return false;
   console::TextReader reader{*bytes};
   for (int line = 1; line <= always_read_lines; ++line) read_into_slot(reader, line);
   read_group(reader, always_read_lines + 1, second_data_matter_lines_end);
   read_group(reader, second_data_matter_lines_end + 1,
              console::saved_lines(console::user_file_description));
-  console::error_code = 0;
+  return true;
 }
 
-void save_user_file() {
-  console::save_data_file(console::user_file_description, user_setup_state.user_code,
-                          user_setup_state.file_version);
+console::SaveResult save_user_file() {
+  return console::save_data_file(console::user_file_description, user_setup_state.user_code,
+                                 user_setup_state.file_version);
 }
 
 }  // namespace usersetup

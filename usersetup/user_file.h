@@ -1,16 +1,18 @@
 // Reading and writing the user file col-parm.<UUU> of the user being edited.
 #pragma once
 
+#include "console/data_file.h"
+
 namespace usersetup {
 
 // Reads the file of the user code over the form's values and the colour
-// table; nothing is emptied first. error_code is 0 on success and 2 when the
-// file does not open (a new user).
-void load_user_file();
+// table; nothing is emptied first. False when the file does not open (a new
+// user).
+bool load_user_file();
 
 // Writes the 60 lines of the user file from the form's values, replacing the
 // file atomically; a new file is readable by its owner only, since it holds
-// the password. error_code is 0 on success and 4 when it cannot be written.
-void save_user_file();
+// the password.
+console::SaveResult save_user_file();
 
 }  // namespace usersetup

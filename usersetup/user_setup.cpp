@@ -17,15 +17,11 @@ UserSetupState user_setup_state;
 
 namespace {
 
-// The codes in which the user setup's messages differ from the installer's.
-// A missing user file is a new user, not an error; a save that failed must
-// not pass unnoticed, or the operator believes the edits are kept.
+// The failures the user setup words otherwise than the installer. A missing
+// user file is a new user, not an error, and is never reported; a save that
+// failed must not pass unnoticed, or the operator believes the edits are kept.
 constexpr console::MessageEntry user_setup_messages[] = {
-    {1, console::MessageKind::silent, nullptr},
-    {console::error_user_file, console::MessageKind::silent, nullptr},
-    {console::user_file_description.failed_error, console::MessageKind::message,
-     console::user_file_description.failed_message},
-    {20, console::MessageKind::plain, nullptr},
+    {console::ErrorCode::data_file_write, console::user_file_description.failed_message},
 };
 
 constexpr std::string_view screen_list = "0102";
