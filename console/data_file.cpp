@@ -1,8 +1,12 @@
 // Naming, reading and saving a data file through its description.
 #include "console/data_file.h"
 
+#include <algorithm>
+
 #include "console/form.h"
 #include "console/messages.h"
+#include "console/screen.h"
+#include "console/text.h"
 
 namespace console {
 
@@ -26,6 +30,32 @@ SaveResult replace_unless_declined(const DataFileDescription& file, const std::s
 
 }  // namespace
 
+std::vector<int> valid_line_counts(const DataFileDescription& file) {
+  std::vector<int> counts = {file.line_count};
+  counts.insert(counts.end(), file.older_line_counts.begin(), file.older_line_counts.end());
+  if (file.new_file_line_count != 0) counts.push_back(file.new_file_line_count);
+  return counts;
+}
+
+int colour_entry_of(const DataFileDescription& file, int line) {
+  const auto found = std::find_if(file.colour_lines.begin(), file.colour_lines.end(),
+                                  [line](const ColourLine& colour) { return colour.line == line; });
+  return found == file.colour_lines.end() ? 0 : found->colour_entry;
+}
+
+std::string new_file_bytes(const DataFileDescription& file) {
+  std::vector<std::string_view> lines(static_cast<std::size_t>(file.new_file_line_count) + 1);
+  for (const NewFileLine& line : file.new_file_lines) {
+    if (line.line >= 1 && line.line <= file.new_file_line_count) lines[line.line] = line.text;
+  }
+  std::string bytes;
+  for (int line = 1; line <= file.new_file_line_count; ++line) {
+    bytes += lines[line];
+    bytes += file.line_end;
+  }
+  return bytes;
+}
+
 std::optional<std::string> data_file_path(const DataFileDescription& file, std::string_view code) {
   if (!platform::names_a_file(code)) return std::nullopt;
   return platform::dos_path(std::string(file.dos_name_prefix) + std::string(code));
@@ -45,10 +75,33 @@ std::optional<std::string> read_data_file(const DataFileDescription& file, std::
   return platform::read_whole_file(*path, version);
 }
 
+void take_data_file_values(const DataFileDescription& file, std::string_view bytes) {
+  TextReader reader{bytes};
+  std::string text;
+  for (const ReadGroup& group : file.read_groups) {
+    for (int line = group.first_line; line <= group.last_line; ++line) {
+      const int ended_by = read_text_line(reader, text);
+      set_value(line, text);
+      if (const int entry = colour_entry_of(file, line); entry != 0) {
+        set_colour(entry, decimal_value(text));
+      }
+      if (group.stops_at_end && ended_by == line_ended_by_end) break;
+    }
+  }
+}
+
+bool load_data_file(const DataFileDescription& file, std::string_view code,
+                    platform::FileVersion& version) {
+  const std::optional<std::string> bytes = read_data_file(file, code, &version);
+  if (!bytes) return false;
+  take_data_file_values(file, *bytes);
+  return true;
+}
+
 std::string data_file_bytes(const DataFileDescription& file) {
   std::string bytes;
-  for (int line = 1; line <= saved_lines(file); ++line) {
-    bytes += value_text(file.lines[line].slot);
+  for (int line = 1; line <= file.line_count; ++line) {
+    bytes += value_text(line);
     bytes += file.line_end;
   }
   return bytes;

@@ -8,33 +8,65 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files/files.h"
 
 namespace console {
 
-// One line of a data file: the value slot of the form that holds it, and the
-// colour-table entry it also gives (0 for none).
-struct DataFileLine {
-  int slot = 0;
-  int colour_entry = 0;
+// A line that also gives an entry of the colour table.
+struct ColourLine {
+  int line;
+  int colour_entry;
 };
 
+// Lines a load reads in turn. A group that stops at the end of the file ends
+// with the read that met it, so a short file leaves the values of the group's
+// later lines as the form held them; any other group reads on, and its lines
+// past the end come in empty.
+struct ReadGroup {
+  int first_line;
+  int last_line;
+  bool stops_at_end;
+};
+
+// A line of a new file that is not empty.
+struct NewFileLine {
+  int line;
+  std::string_view text;
+};
+
+// Everything about a data file that its readers and writers need: load, save,
+// --check, --report, the tests and the fuzzers take it from here.
 struct DataFileDescription {
-  std::string_view name;             // "key file", as --check names it
-  std::string_view dos_name_prefix;  // "keys\\key.": the code follows it
-  // Line n at index n (index 0 unused); a save writes every line, in order.
-  std::span<const DataFileLine> lines;
-  int created_lines = 0;  // of a new file as the program first writes it
-  std::string_view line_end;
-  mode_t new_file_mode = 0666;        // less the umask
-  std::string_view changed_question;  // asked before overwriting another program's change
-  std::string_view failed_message;    // the program's message for a save that failed
+  std::string_view name = {};             // "key file", as --check names it
+  std::string_view dos_name_prefix = {};  // "keys\\key.": the code follows it
+  // Line n holds value slot n of the form; a save writes lines 1 to line_count.
+  int line_count = 0;
+  // The line counts of files that earlier versions of the program wrote,
+  // read as they are and valid: a save writes the new lines out.
+  std::span<const int> older_line_counts = {};
+  std::span<const ReadGroup> read_groups = {};  // how a load reads the lines, in order
+  std::span<const ColourLine> colour_lines = {};
+  // What the program writes when it creates the file itself: this many lines,
+  // empty but for new_file_lines. 0 when only a save of the form creates it.
+  int new_file_line_count = 0;
+  std::span<const NewFileLine> new_file_lines = {};
+  std::string_view line_end = {};
+  mode_t new_file_mode = 0666;             // less the umask
+  std::string_view changed_question = {};  // asked before overwriting another program's change
+  std::string_view failed_message = {};    // the program's message for a save that failed
 };
 
-constexpr int saved_lines(const DataFileDescription& file) {
-  return static_cast<int>(file.lines.size()) - 1;
-}
+// The line counts --check takes as the program's: the saved one, the older
+// ones, and that of a new file.
+std::vector<int> valid_line_counts(const DataFileDescription& file);
+
+// The colour-table entry a line gives; 0 for none.
+int colour_entry_of(const DataFileDescription& file, int line);
+
+// The bytes of a file the program creates itself.
+std::string new_file_bytes(const DataFileDescription& file);
 
 // The Linux path of the file a code names, found under any letter case;
 // nothing when the code cannot name a file without leaving the office folder.
@@ -49,6 +81,15 @@ std::string data_file_name(const DataFileDescription& file, std::string_view cod
 // that could not be read is never overwritten unasked.
 std::optional<std::string> read_data_file(const DataFileDescription& file, std::string_view code,
                                           platform::FileVersion* version = nullptr);
+
+// Reads the file's bytes into the form's value slots by its read groups, and
+// the colour lines also into the colour table.
+void take_data_file_values(const DataFileDescription& file, std::string_view bytes);
+
+// Reads the file the code names into the form, as take_data_file_values does;
+// false when it cannot be read (read_data_file), and then the form is as it was.
+bool load_data_file(const DataFileDescription& file, std::string_view code,
+                    platform::FileVersion& version);
 
 // The file's lines from the form's value slots, each ended as the file's are.
 std::string data_file_bytes(const DataFileDescription& file);

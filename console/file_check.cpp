@@ -124,18 +124,19 @@ FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuil
     }
   }
   FileRules rules;
-  const int saved = saved_lines(file);
-  rules.line_counts = {saved};
-  rules.line_counts_text = std::to_string(saved);
-  if (file.created_lines != saved) {
-    rules.line_counts.push_back(file.created_lines);
-    rules.line_counts_text +=
-        ", or " + std::to_string(file.created_lines) + " for a new " + std::string(file.name);
+  rules.line_counts = valid_line_counts(file);
+  rules.line_counts_text = std::to_string(file.line_count);
+  for (const int older : file.older_line_counts) {
+    rules.line_counts_text += ", or " + std::to_string(older) + " from an earlier version";
   }
-  rules.lines.resize(file.lines.size());
-  for (int line = 1; line <= saved; ++line) {
-    rules.lines[line] = slots[file.lines[line].slot];
-    if (file.lines[line].colour_entry != 0) rules.lines[line].kind = LineKind::colour;
+  if (file.new_file_line_count != 0) {
+    rules.line_counts_text +=
+        ", or " + std::to_string(file.new_file_line_count) + " for a new " + std::string(file.name);
+  }
+  rules.lines.resize(static_cast<std::size_t>(file.line_count) + 1);
+  for (int line = 1; line <= file.line_count; ++line) {
+    rules.lines[line] = slots[line];
+    if (colour_entry_of(file, line) != 0) rules.lines[line].kind = LineKind::colour;
   }
   return rules;
 }

@@ -23,9 +23,16 @@ void set_screen_builder(int screen, ScreenBuilder builder) {
   }
 }
 
-void set_entry(int entry, std::string_view label, std::string_view help, int column, int row,
-               int width, int editing_type, int value_index, int style) {
-  FieldDescriptor& field = form_state.fields[entry];
+void begin_screen() {
+  form_state.fields[0] = FieldDescriptor{};
+  form_state.entry_count = 1;
+}
+
+void add_entry(std::string_view label, std::string_view help, int column, int row, int width,
+               int editing_type, int value_index, int style) {
+  if (form_state.entry_count < 1) begin_screen();
+  if (form_state.entry_count >= descriptor_count) return;
+  FieldDescriptor& field = form_state.fields[form_state.entry_count++];
   replace_string(field.label, label);
   replace_string(field.help, help);
   field.column = column;
@@ -36,10 +43,9 @@ void set_entry(int entry, std::string_view label, std::string_view help, int col
   field.style = style;
 }
 
-void set_entries(std::span<const EntryRow> rows) {
+void add_entries(std::span<const EntryRow> rows) {
   for (const EntryRow& r : rows) {
-    set_entry(r.entry, r.label, r.help, r.column, r.row, r.width, r.editing_type, r.value_index,
-              r.style);
+    add_entry(r.label, r.help, r.column, r.row, r.width, r.editing_type, r.value_index, r.style);
   }
 }
 

@@ -44,8 +44,8 @@ using FormLoop = KeyCode (*)(int screen, bool rebuild);
 
 struct FormState {
   std::array<FieldDescriptor, descriptor_count> fields;  // field descriptor table
-  int entry_count = 0;
-  std::array<StringSlot, value_slot_count> values;  // field value table
+  int entry_count = 0;                                   // one past the last entry
+  std::array<StringSlot, value_slot_count> values;       // field value table
   int current_entry = 0;
   int edit_row = 0;  // of the current entry, as enter_field copied them
   int edit_column = 0;
@@ -64,14 +64,20 @@ void set_screen_builder(int screen, ScreenBuilder builder);
 
 inline constexpr int default_entry_style = 4;
 
-// Builder helper: writes one entry in full.
-void set_entry(int entry, std::string_view label, std::string_view help, int column, int row,
-               int width, int editing_type, int value_index, int style = default_entry_style);
+// Builder helpers. A screen's entries are numbered in the order they are
+// added: the order Up and Down walk, and in which the screen and the report
+// draw them. Each names the value slot it shows, apart from its number, so an
+// entry added between two others moves no value.
+// Starts a screen with no entries; entry 0 starts every search for a field,
+// so it is never one.
+void begin_screen();
+// Adds the next entry.
+void add_entry(std::string_view label, std::string_view help, int column, int row, int width,
+               int editing_type, int value_index, int style = default_entry_style);
 
 // One row of a screen builder's table of fixed entries.
 struct EntryRow {
-  int entry;
-  int value_index;  // slot of the value table
+  int value_index;  // slot of the value table; 0 for a heading
   std::string_view label;
   int column;
   int row;
@@ -81,8 +87,8 @@ struct EntryRow {
   int style = default_entry_style;
 };
 
-// Writes each row's entry with set_entry.
-void set_entries(std::span<const EntryRow> rows);
+// Adds each row's entry in turn.
+void add_entries(std::span<const EntryRow> rows);
 
 std::string_view value_text(int value_index);  // empty for an empty or unknown slot
 void set_value(int value_index, std::string_view text);

@@ -1,68 +1,59 @@
-// The user file col-parm.<UUU> as both programs see it: its description
-// (which line holds which value slot and colour-table entry), and the
-// reading of its colours.
+// The user file col-parm.<UUU> as both programs see it: the lines that have a
+// name of their own, and its description.
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "console/data_file.h"
-#include "console/messages.h"
 
 namespace console {
 
-inline constexpr int user_file_line_count = 60;    // a saved file has exactly these
-inline constexpr int user_file_colour_lines = 42;  // the installer reads no further
 // A user has seven applications, each with five lines of the file and a row of screen 1.
 inline constexpr int application_count = 7;
 
-// Lines 1 to 60 at their own index; index 0 is unused.
-using UserFileMap = std::array<DataFileLine, user_file_line_count + 1>;
-
 namespace user_file_lines {
 
-struct FixedLine {
-  int line;
-  int slot;
-  int colour_entry;
+inline constexpr int initials = 1;
+inline constexpr int user_name = 9;
+inline constexpr int password = 43;
+inline constexpr int supervisor = 44;
+// The second screen's nine lines, from the word processor type on.
+inline constexpr int first_screen_2_line = 52;
+
+struct ApplicationLines {
+  int name;
+  int short_name;
+  int first_data_matter;
+  int second_data_matter;
+  int first_menu;
 };
 
-// Every line outside the application groups. The colour lines follow the
-// colour table's order, which is not the screen's: within a screen row the
-// file has BackGround before Text for some elements and after it for others.
-inline constexpr FixedLine fixed_lines[] = {
-    {1, 1, 0},   {2, 42, 1},  {3, 43, 2},  {4, 45, 3},  {5, 44, 4},   {6, 48, 5},   {7, 46, 6},
-    {8, 47, 7},  {9, 2, 0},   {38, 49, 8}, {39, 51, 9}, {40, 50, 10}, {41, 53, 11}, {42, 52, 12},
-    {43, 3, 0},  {44, 4, 0},  {52, 56, 0}, {53, 57, 0}, {54, 58, 0},  {55, 59, 0},  {56, 60, 0},
-    {57, 61, 0}, {58, 62, 0}, {59, 63, 0}, {60, 64, 0},
-};
-
-constexpr UserFileMap make_map() {
-  UserFileMap map{};
-  for (const FixedLine& fixed : fixed_lines) map[fixed.line] = {fixed.slot, fixed.colour_entry};
-  // Application a has four lines from 10 + 4(a - 1) and its second data-matter
-  // field after the supervisor flag; on screen its five entries start at 5a + 1.
-  for (int a = 1; a <= application_count; ++a) {
-    const int first_line = 10 + 4 * (a - 1);
-    map[first_line] = {5 * a + 1, 0};      // name
-    map[first_line + 1] = {5 * a + 2, 0};  // short name
-    map[first_line + 2] = {5 * a + 3, 0};  // first data-matter field
-    map[first_line + 3] = {5 * a + 5, 0};  // first menu
-    map[44 + a] = {5 * a + 4, 0};          // second data-matter field
-  }
-  return map;
+// Application a has four lines from 10 + 4(a - 1), and its second data-matter
+// field after the supervisor flag.
+constexpr ApplicationLines application_lines(int a) {
+  const int first = 10 + 4 * (a - 1);
+  return {first, first + 1, first + 2, 44 + a, first + 3};
 }
 
-}  // namespace user_file_lines
+// The colour lines in the colour table's order, which is not the screen's:
+// within a screen row the file has BackGround before Text for some elements
+// and after it for others.
+inline constexpr ColourLine colour_lines[] = {
+    {2, 1}, {3, 2},  {4, 3},  {5, 4},   {6, 5},   {7, 6},
+    {8, 7}, {38, 8}, {39, 9}, {40, 10}, {41, 11}, {42, 12},
+};
 
-inline constexpr UserFileMap user_file_map = user_file_lines::make_map();
+// Lines 1 to 44 always come in; of the two groups after them, each ends with
+// the read that met the end of the file.
+inline constexpr ReadGroup read_groups[] = {{1, 44, false}, {45, 51, true}, {52, 60, true}};
+
+}  // namespace user_file_lines
 
 // The file is the user setup's, written whole; the installer reads its colours.
 inline constexpr DataFileDescription user_file_description = {
     .name = "user file",
     .dos_name_prefix = "col-parm.",
-    .lines = user_file_map,
-    .created_lines = user_file_line_count,
+    .line_count = 60,
+    .read_groups = user_file_lines::read_groups,
+    .colour_lines = user_file_lines::colour_lines,
     .line_end = "\n",
     // A new user file holds a password: only its owner may read it.
     .new_file_mode = 0600,
@@ -70,7 +61,8 @@ inline constexpr DataFileDescription user_file_description = {
     .failed_message = "The User File Could Not Be Written... Please Hit Any Key",
 };
 
-// For a colour line, stores the line's number in its colour-table entry.
-void take_colour_line(int line, std::string_view text);
+// What the installer reads of a user file: the colour table, from lines up to
+// the last colour line; lines past the end of a short file give colour 0.
+void take_user_colours(std::string_view bytes);
 
 }  // namespace console

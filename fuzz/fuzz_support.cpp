@@ -110,7 +110,7 @@ platform::KeyCode key_from_byte(std::uint8_t byte) {
 
 bool has_saved_shape(std::string_view bytes, const console::DataFileDescription& file) {
   const std::string_view line_end = file.line_end;
-  for (int line = 0; line < console::saved_lines(file); ++line) {
+  for (int line = 0; line < file.line_count; ++line) {
     const std::size_t end = bytes.find(line_end);
     if (end == std::string_view::npos || end > 79) return false;
     const std::string_view text = bytes.substr(0, end);

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   usersetup::user_setup_state.user_code = "ABC";
   fuzz_support::check(usersetup::load_user_file() == !too_large,
                       "the user setup reads a user file within the size limit");
-  for (int line = 1; line <= console::saved_lines(file); ++line) {
-    const std::string_view value = console::value_text(file.lines[line].slot);
+  for (int line = 1; line <= file.line_count; ++line) {
+    const std::string_view value = console::value_text(line);
     fuzz_support::check(value.size() <= 79, "a user-file value fits its buffer");
   }
   if (!too_large) {

@@ -20,7 +20,6 @@ console::LoadedFile load_key_file_for_report(std::string_view argument) {
   const std::string code = application_code_argument(argument);
   console::LoadedFile loaded{console::data_file_name(key_file_description, code)};
   loaded.read = read_key_file(code);
-  if (loaded.read) take_key_file_values();
   return loaded;
 }
 

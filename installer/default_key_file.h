@@ -1,8 +1,8 @@
 // The contents of a newly created key file.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "console/data_file.h"
+#include "installer/line_map.h"
 
 namespace installer {
 
@@ -10,10 +10,13 @@ namespace installer {
 // read as empty and the first save writes them out.
 inline constexpr int default_key_file_line_count = 79;
 
-// Line n of the default key file; empty for the lines it leaves empty.
-std::string_view default_key_file_line(int line);
-
-// The bytes of a new key file.
-std::string default_key_file();
+// The lines of a new key file that are not empty.
+inline constexpr console::NewFileLine default_key_file_lines[] = {
+    {program_path_line, "\\VEK\\"},    {database_path_line, "\\VEK\\data\\"},
+    {lines_per_page_line, "65"},       {page_feed_code_line, "12"},
+    {characters_per_line_line, "80"},  {display_variable_line(1), "001"},
+    {display_variable_line(2), "002"}, {display_variable_line(3), "003"},
+    {display_variable_line(4), "004"},
+};
 
 }  // namespace installer

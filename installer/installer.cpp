@@ -176,13 +176,7 @@ bool load_user_colours() {
   const std::optional<std::string> bytes =
       console::read_data_file(console::user_file_description, installer_state.user_code);
   if (!bytes) return false;
-  console::TextReader reader{*bytes};
-  std::string line;
-  // A short file reads as empty lines, which give 0.
-  for (int number = 1; number <= console::user_file_colour_lines; ++number) {
-    console::read_text_line(reader, line);
-    console::take_colour_line(number, line);
-  }
+  console::take_user_colours(*bytes);
   return true;
 }
 
@@ -212,7 +206,6 @@ void busy_delay() {
 
 void main_loop() {
   console::set_application_name("VEKINSTL");
-  take_key_file_values();
   console::run_session(screen_list, closing_questions, save_key_file);
 }
 

@@ -30,22 +30,7 @@ bool load_key_file(std::string_view application_code) {
 }
 
 bool read_key_file(std::string_view application_code) {
-  const std::optional<std::string> bytes =
-      console::read_data_file(key_file_description, application_code, &key_file_state.version);
-  if (!bytes) return false;
-  console::TextReader reader{*bytes};
-  for (int line = 1; line <= key_lines_read; ++line) {
-    if (console::read_text_line(reader, key_file_state.lines[line]) == console::line_ended_by_end) {
-      break;
-    }
-  }
-  return true;
-}
-
-void take_key_file_values() {
-  for (int line = 1; line <= console::saved_lines(key_file_description); ++line) {
-    console::set_value(key_file_description.lines[line].slot, key_file_state.lines[line]);
-  }
+  return console::load_data_file(key_file_description, application_code, key_file_state.version);
 }
 
 bool ask_create(std::string_view name) {
@@ -58,7 +43,8 @@ bool ask_create(std::string_view name) {
 }
 
 bool create_key_file(const std::string& path) {
-  return platform::replace_file(path, default_key_file(), key_file_description.new_file_mode) ==
+  return platform::replace_file(path, console::new_file_bytes(key_file_description),
+                                key_file_description.new_file_mode) ==
          platform::ReplaceResult::replaced;
 }
 

@@ -72,7 +72,7 @@ TEST_F(CheckTest, key_file_lines) {
   const std::string long_line(80, 'x');
   const CheckCase cases[] = {
       {"saved file", key_file({{48, "80"}, {49, "27,64"}, {78, "Y"}, {79, "n"}}), {}},
-      {"new file", installer::default_key_file(), {}},
+      {"new file", console::new_file_bytes(installer::key_file_description), {}},
       {"line feeds alone", file_with(283, {{66, "001"}}, "\n"), {}},
       {"no line end after the last line", key_file({{283, ""}}, 282) + "x", {}},
       // A DOS editor ends a file with Ctrl-Z, which the reader drops.
@@ -195,17 +195,6 @@ TEST_F(CheckTest, user_file_lines) {
   }
 }
 
-// The lines of a file as a save writes them.
-std::vector<std::string> saved_lines(const std::string& bytes, const std::string& line_end) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < bytes.size();) {
-    const std::size_t end = std::min(bytes.find(line_end, start), bytes.size());
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + line_end.size();
-  }
-  return lines;
-}
-
 // Every line filled to the reader's 79 characters, so that every field cuts.
 std::map<int, std::string> full_lines(int count) {
   std::map<int, std::string> lines;
@@ -235,7 +224,7 @@ TEST_F(CheckTest, installer_save_after_paging_through_the_screens_cuts_what_the_
   backend.queue_keys({platform::key_esc, 'y', 'n', 'y'});
   installer::run_installer({"/ABC", "AB"});
   expect_cut_as_checked(
-      saved_lines(folder.read("keys/key.AB"), "\r\n"),
+      test_support::split_lines(folder.read("keys/key.AB"), "\r\n"),
       console::file_rules(installer::key_file_description, installer::install_screen_builders), {});
 }
 
@@ -249,7 +238,7 @@ TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the
   usersetup::run_user_setup({"/x", "y"});
   constexpr int name_line = 9;
   expect_cut_as_checked(
-      saved_lines(folder.read("col-parm.ABC"), "\n"),
+      test_support::split_lines(folder.read("col-parm.ABC"), "\n"),
       console::file_rules(console::user_file_description, usersetup::user_screen_builders),
       {name_line});
 }

@@ -20,21 +20,19 @@ std::vector<int> builds;
 // Screen 1: a heading, a field, a heading between fields, two more fields.
 void build_first() {
   builds.push_back(1);
-  console::form_state.fields[0].width = 0;
-  console::set_entry(1, "First", "", 1, 2, 0, 0, 0);
-  console::set_entry(2, "A:", "help for a", 1, 4, 5, 0, 10);
-  console::set_entry(3, "between", "", 1, 5, 0, 0, 0);
-  console::set_entry(4, "B:", "", 1, 6, 5, 0, 11);
-  console::set_entry(5, "C:", "help for c", 20, 6, 3, 0, 12);
-  console::form_state.entry_count = 6;
+  console::begin_screen();
+  console::add_entry("First", "", 1, 2, 0, 0, 0);
+  console::add_entry("A:", "help for a", 1, 4, 5, 0, 10);
+  console::add_entry("between", "", 1, 5, 0, 0, 0);
+  console::add_entry("B:", "", 1, 6, 5, 0, 11);
+  console::add_entry("C:", "help for c", 20, 6, 3, 0, 12);
 }
 
 void build_second() {
   builds.push_back(2);
-  console::form_state.fields[0].width = 0;
-  console::set_entry(1, "D:", "", 1, 4, 4, 0, 20);
-  console::set_entry(2, "E:", "", 1, 5, 4, 0, 21);
-  console::form_state.entry_count = 3;
+  console::begin_screen();
+  console::add_entry("D:", "", 1, 4, 4, 0, 20);
+  console::add_entry("E:", "", 1, 5, 4, 0, 21);
 }
 
 class FormTest : public HeadlessTest {

@@ -41,9 +41,11 @@ std::string_view help_of(int entry) {
 // Leaves every entry as a different screen might have, so that an entry a
 // builder forgets to write shows up.
 void fill_entries_with_leftovers() {
+  form_state.entry_count = 0;
   for (int entry = 0; entry < console::descriptor_count; ++entry) {
-    console::set_entry(entry, "left over", "left over", 99, 99, 99, 9, 999, -1);
+    console::add_entry("left over", "left over", 99, 99, 99, 9, 999, -1);
   }
+  form_state.fields[0] = form_state.fields[1];
   form_state.entry_count = 0;
 }
 

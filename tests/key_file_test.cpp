@@ -35,18 +35,7 @@ const std::string& numbered(int n) {
 }
 
 std::vector<std::string> split_crlf(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(bytes.substr(start) + "<no line end>");
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
+  return test_support::split_lines(bytes, "\r\n");
 }
 
 class KeyFileTest : public HeadlessTest {
@@ -69,13 +58,6 @@ class KeyFileTest : public HeadlessTest {
     installer::key_file_state.version = platform::file_version("keys/key.AB");
   }
 
-  // What the main loop does once the key file is loaded.
-  static void copy_lines_to_values() {
-    for (int line = 1; line <= installer::key_file_line_count; ++line) {
-      console::set_value(line, installer::key_file_state.lines[line]);
-    }
-  }
-
   ScratchFolder folder;
 };
 
@@ -86,7 +68,6 @@ TEST_F(KeyFileTest, a_created_file_saved_at_once_has_283_lines_with_the_defaults
   const std::vector<std::string> created = split_crlf(folder.read("keys/key.AB"));
   ASSERT_EQ(created.size(), 79u);
 
-  copy_lines_to_values();
   EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
   ASSERT_EQ(saved.size(), 283u);
@@ -147,17 +128,14 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
     folder.write("keys/key.AB", c.bytes);
     EXPECT_TRUE(installer::load_key_file("AB")) << c.name;
     for (const auto& [line, text] : c.expected) {
-      EXPECT_EQ(installer::key_file_state.lines[line], text) << c.name << ", line " << line;
+      EXPECT_EQ(console::value_text(line), text) << c.name << ", line " << line;
     }
   }
 }
 
-TEST_F(KeyFileTest, lines_beyond_283_are_read_but_never_saved) {
+TEST_F(KeyFileTest, lines_beyond_283_are_never_saved) {
   folder.write("keys/key.AB", crlf_lines(300, numbered));
   installer::load_key_file("AB");
-  EXPECT_EQ(installer::key_file_state.lines[298], "line 298");
-  EXPECT_EQ(installer::key_file_state.lines[299], "");
-  copy_lines_to_values();
   installer::save_key_file();
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
   ASSERT_EQ(saved.size(), 283u);
@@ -207,8 +185,7 @@ TEST_F(KeyFileTest, a_key_file_linked_out_of_the_office_is_neither_read_nor_writ
 TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
   folder.write("KEYS/KEY.ab", "found\r\n");
   EXPECT_TRUE(installer::load_key_file("AB"));
-  EXPECT_EQ(installer::key_file_state.lines[1], "found");
-  copy_lines_to_values();
+  EXPECT_EQ(console::value_text(1), "found");
   installer::save_key_file();
   EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(), 283u);
   EXPECT_FALSE(std::filesystem::exists("keys"));
@@ -343,7 +320,6 @@ TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_as
     std::filesystem::remove("keys/key.AB");
     folder.write("keys/key.AB", "old\r\n");
     ASSERT_TRUE(installer::load_key_file("AB"));
-    copy_lines_to_values();
     console::set_value(1, "mine");
     if (c.theirs != nullptr) {
       folder.write("keys/key.AB", c.theirs);

@@ -2,6 +2,7 @@
 // reports, and how a printer that is not ready, a job not taken and the Esc
 // key stop or retry it.
 #include "console/report.h"
+#include "console/user_file_description.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,6 @@ TEST_F(ReportTest, the_installer_report_of_the_sample_office_is_byte_for_byte_th
   std::filesystem::copy(test_support::source_dir() / "demo", office.path(),
                         std::filesystem::copy_options::recursive);
   ASSERT_TRUE(installer::load_key_file("DM"));
-  installer::take_key_file_values();
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "installer_report");
   EXPECT_EQ(printer.sent.substr(0, 51), "\r\nInstallation Details on Thu Dec 03 09:05:07 2026\n");
@@ -139,7 +139,7 @@ TEST_F(ReportTest, the_user_setup_report_of_the_sample_user_is_byte_for_byte_the
   usersetup::reset_user_setup();
   usersetup::user_setup_state.user_code = "DEM";
   ASSERT_TRUE(usersetup::load_user_file());
-  console::set_value(3, "Secret7");
+  console::set_value(console::user_file_lines::password, "Secret7");
   ASSERT_TRUE(console::print_details());
   expect_report(printer.sent, "user_setup_report");
   EXPECT_EQ(printer.sent.find("Secret7"), std::string::npos);
@@ -300,9 +300,10 @@ TEST_F(ReportTest, a_dollar_and_a_number_stand_for_one_byte) {
 
 TEST_F(ReportTest, the_user_setup_report_masks_the_password_and_blanks_empty_labels) {
   usersetup::reset_user_setup();
-  console::set_value(1, "ABC");
-  console::set_value(3, "secret");
-  console::set_value(56, "1");
+  namespace lines = console::user_file_lines;
+  console::set_value(lines::initials, "ABC");
+  console::set_value(lines::password, "secret");
+  console::set_value(lines::first_screen_2_line, "1");
   ASSERT_TRUE(console::print_details());
   const std::string& out = printer.sent;
   EXPECT_EQ(out.substr(0, 74),

@@ -75,4 +75,19 @@ std::filesystem::path source_dir() {
   return std::filesystem::path(TEST_SOURCE_DIR).parent_path();
 }
 
+std::vector<std::string> split_lines(std::string_view bytes, std::string_view line_end) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find(line_end, start);
+    if (end == std::string_view::npos) {
+      lines.push_back(std::string(bytes.substr(start)) + "<no line end>");
+      break;
+    }
+    lines.emplace_back(bytes.substr(start, end - start));
+    start = end + line_end.size();
+  }
+  return lines;
+}
+
 }  // namespace test_support

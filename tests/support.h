@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/pc.h"
@@ -51,5 +52,9 @@ class ScratchFolder {
 
 // The source tree's test data and the sample office.
 std::filesystem::path source_dir();
+
+// The lines of a data file's bytes, each ended by line_end; a last line
+// without one ends in "<no line end>", so that a test comparing lines sees it.
+std::vector<std::string> split_lines(std::string_view bytes, std::string_view line_end);
 
 }  // namespace test_support

@@ -24,7 +24,7 @@ using test_support::ScratchFolder;
 
 // Line n of a file holding "L<n>" on every line, or a colour number on a colour line.
 std::string line_text(int line, const std::string& tag) {
-  const int entry = console::user_file_map[line].colour_entry;
+  const int entry = console::colour_entry_of(console::user_file_description, line);
   return entry != 0 ? std::to_string(entry) : tag + std::to_string(line);
 }
 
@@ -49,9 +49,7 @@ class UserFileTest : public HeadlessTest {
     usersetup::user_setup_state.user_code = code;
     return usersetup::save_user_file();
   }
-  std::string slot(int line) const {
-    return std::string(console::value_text(console::user_file_map[line].slot));
-  }
+  std::string slot(int line) const { return std::string(console::value_text(line)); }
 
   ScratchFolder folder;
 };
@@ -192,7 +190,7 @@ TEST_F(UserFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_a
     std::filesystem::remove("col-parm.ABC");
     if (c.existed) folder.write("col-parm.ABC", user_file(60));
     load("ABC");
-    console::set_value(console::user_file_map[2].slot, "mine");
+    console::set_value(2, "mine");
     folder.write("col-parm.ABC", "theirs\n");
     backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
     EXPECT_EQ(save("ABC"),

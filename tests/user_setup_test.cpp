@@ -31,14 +31,14 @@ const std::string farewell = "                  Returning   To   System    From 
 std::string user_file(const std::string& tag, int lines = 60, int colour = 1) {
   std::string bytes;
   for (int line = 1; line <= lines; ++line) {
-    const bool colour_line = console::user_file_map[line].colour_entry != 0;
+    const bool colour_line = console::colour_entry_of(console::user_file_description, line) != 0;
     bytes += (colour_line ? std::to_string(colour) : tag + std::to_string(line)) + "\n";
   }
   return bytes;
 }
 
 std::string slot_of_line(int line) {
-  return std::string(console::value_text(console::user_file_map[line].slot));
+  return std::string(console::value_text(line));
 }
 
 class UserSetupTest : public HeadlessTest {

@@ -23,51 +23,61 @@ constexpr int initials_style = 9;
 constexpr int legend_style = -1;  // a heading drawn in the field colours
 
 using console::EntryRow;
+namespace lines = console::user_file_lines;
 
-// An entry of screen 1, whose entries are their own value slots.
-constexpr EntryRow own_slot(int entry, std::string_view label, int column, int row, int width,
-                            int editing_type = console::edit_any, int style = entry_style) {
-  return {entry, entry, label, column, row, width, editing_type, "", style};
+// A field of screen 1, showing the line of the user file it names.
+constexpr EntryRow field(int line, std::string_view label, int column, int row, int width,
+                         int editing_type = console::edit_any, int style = entry_style) {
+  return {line, label, column, row, width, editing_type, "", style};
 }
 
-// Each "%c" of the colour table's labels stands for the vertical line that
-// parts the legend from the table.
+constexpr EntryRow heading(std::string_view label, int column, int row, int style = entry_style) {
+  return {0, label, column, row, 0, console::edit_any, "", style};
+}
+
 constexpr EntryRow screen_1_rows[] = {
-    own_slot(1, "User Initials :", 5, 3, 3, edit_initials, initials_style),
-    own_slot(2, "User Name :", 37, 3, 32),
-    own_slot(3, "Password      :", 5, 4, 8),
-    own_slot(4, "Supervisor:", 37, 4, 1),
-    own_slot(5, " Application Name                        Short Name    Data Mtr    First Menu  ",
-             1, 5, 0),
-    own_slot(41, "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, 0,
-             console::edit_any, legend_style),
-    own_slot(42, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2),
-    own_slot(43, "", 65, 15, 2),
-    own_slot(44, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2),
-    own_slot(45, "", 65, 16, 2),
-    own_slot(46, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2),
-    own_slot(47, "", 65, 17, 2),
-    own_slot(48, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2),
-    own_slot(49, "", 65, 18, 2),
-    own_slot(50, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2),
-    own_slot(51, "", 65, 19, 2),
-    own_slot(52, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2),
-    own_slot(53, "", 65, 20, 2),
-    own_slot(54, "7 = WHITE                        %c", 5, 21, 0, console::edit_any, legend_style),
-    own_slot(55, "8 = GREY                         %c", 5, 22, 0, console::edit_any, legend_style),
+    field(lines::initials, "User Initials :", 5, 3, 3, edit_initials, initials_style),
+    field(lines::user_name, "User Name :", 37, 3, 32),
+    field(lines::password, "Password      :", 5, 4, 8),
+    field(lines::supervisor, "Supervisor:", 37, 4, 1),
+    heading(" Application Name                        Short Name    Data Mtr    First Menu  ", 1,
+            5),
 };
 
-// The five entries of an application row, from entry 5a + 1 on row 5 + a.
+// Each "%c" of the colour table's labels stands for the vertical line that
+// parts the legend from the table. The BackGround field of a row comes before
+// its Text field, whichever line of the file holds it.
+constexpr EntryRow colour_table_rows[] = {
+    heading("0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14,
+            legend_style),
+    field(2, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2),
+    field(3, "", 65, 15, 2),
+    field(5, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2),
+    field(4, "", 65, 16, 2),
+    field(7, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2),
+    field(8, "", 65, 17, 2),
+    field(6, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2),
+    field(38, "", 65, 18, 2),
+    field(40, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2),
+    field(39, "", 65, 19, 2),
+    field(42, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2),
+    field(41, "", 65, 20, 2),
+    heading("7 = WHITE                        %c", 5, 21, legend_style),
+    heading("8 = GREY                         %c", 5, 22, legend_style),
+};
+
+// The five fields of application a's row, on row 5 + a.
 struct ApplicationColumn {
   int column;
   int width;
+  int lines::ApplicationLines::*line;
 };
 constexpr ApplicationColumn application_columns[] = {
-    {2, 35},   // name, after its label "a :"
-    {42, 10},  // short name
-    {56, 2},   // first data-matter field
-    {61, 2},   // second data-matter field
-    {68, 12},  // first menu
+    {2, 35, &lines::ApplicationLines::name},  // after its label "a :"
+    {42, 10, &lines::ApplicationLines::short_name},
+    {56, 2, &lines::ApplicationLines::first_data_matter},
+    {61, 2, &lines::ApplicationLines::second_data_matter},
+    {68, 12, &lines::ApplicationLines::first_menu},
 };
 
 struct Screen2Row {
@@ -92,8 +102,6 @@ constexpr Screen2Row screen_2_rows[] = {
      "Please Enter Printer END   Report Mode Initialiazation Codes"},
 };
 
-constexpr int screen_2_first_slot = 56;
-
 // Screen 2's entries stand in groups parted by empty rows: two, two, three,
 // then the printer codes after two more empty rows.
 constexpr int screen_2_row(int entry) {
@@ -115,31 +123,37 @@ bool chooses_user(console::KeyCode key, const std::string& buffer) {
          console::form_state.edit_type == edit_initials;
 }
 
+void add_rows(std::span<const EntryRow> rows) {
+  for (const EntryRow& r : rows) {
+    console::add_entry(with_vertical_line(r.label), r.help, r.column, r.row, r.width,
+                       r.editing_type, r.value_index, r.style);
+  }
+}
+
 }  // namespace
 
 void build_user_screen_1() {
-  for (const EntryRow& r : screen_1_rows) {
-    console::set_entry(r.entry, with_vertical_line(r.label), r.help, r.column, r.row, r.width,
-                       r.editing_type, r.value_index, r.style);
-  }
+  console::begin_screen();
+  add_rows(screen_1_rows);
   for (int a = 1; a <= console::application_count; ++a) {
-    for (int k = 0; k < static_cast<int>(std::size(application_columns)); ++k) {
-      const int entry = 5 * a + 1 + k;
-      const std::string label = k == 0 ? std::to_string(a) + " :" : std::string();
-      console::set_entry(entry, label, "", application_columns[k].column, 5 + a,
-                         application_columns[k].width, console::edit_any, entry, entry_style);
+    const lines::ApplicationLines application = lines::application_lines(a);
+    for (const ApplicationColumn& column : application_columns) {
+      const std::string label =
+          &column == application_columns ? std::to_string(a) + " :" : std::string();
+      console::add_entry(label, "", column.column, 5 + a, column.width, console::edit_any,
+                         application.*column.line, entry_style);
     }
   }
-  console::form_state.entry_count = 56;
+  add_rows(colour_table_rows);
 }
 
 void build_user_screen_2() {
+  console::begin_screen();
   for (int entry = 1; entry <= static_cast<int>(std::size(screen_2_rows)); ++entry) {
     const Screen2Row& r = screen_2_rows[entry - 1];
-    console::set_entry(entry, r.label, r.help, 3, screen_2_row(entry), r.width, console::edit_any,
-                       screen_2_first_slot + entry - 1, entry_style);
+    console::add_entry(r.label, r.help, 3, screen_2_row(entry), r.width, console::edit_any,
+                       lines::first_screen_2_line + entry - 1, entry_style);
   }
-  console::form_state.entry_count = 10;
 }
 
 const std::array<console::ScreenBuilder, 2> user_screen_builders = {build_user_screen_1,

@@ -5,12 +5,14 @@
 #include <array>
 
 #include "console/form.h"
+#include "console/user_file_description.h"
 
 namespace usersetup {
 
 // The initials field's editing type: edited as any text, it chooses the user.
 inline constexpr int edit_initials = 35;
-inline constexpr int password_slot = 3;  // shown as asterisks wherever it appears
+inline constexpr int password_slot =
+    console::user_file_lines::password;  // shown as asterisks wherever it appears
 
 void build_user_screen_1();  // initials, name, password, applications, colours
 void build_user_screen_2();  // word processor, backup time, paths, permissions, printer codes

@@ -10,7 +10,7 @@ namespace usersetup {
 // user).
 bool load_user_file();
 
-// Writes the 60 lines of the user file from the form's values, replacing the
+// Writes the user file from the form's values, replacing the
 // file atomically; a new file is readable by its owner only, since it holds
 // the password.
 console::SaveResult save_user_file();

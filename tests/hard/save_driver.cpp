@@ -155,7 +155,7 @@ int edited_line() {
 }
 
 int edited_slot() {
-  return data_file().lines[edited_line()].slot;
+  return edited_line();
 }
 
 std::string new_value(const std::string& read) {
@@ -283,7 +283,7 @@ std::string describe_file() {
     lines.push_back(bytes->substr(start, end - start));
     start = end + ending.size();
   }
-  shaped = shaped && static_cast<int>(lines.size()) == console::saved_lines(file);
+  shaped = shaped && static_cast<int>(lines.size()) == file.line_count;
   const std::size_t line = static_cast<std::size_t>(edited_line());
   return std::string(" shape=") + (shaped ? "ok" : "bad") +
          " line=" + (lines.size() >= line ? lines[line - 1] : "");
