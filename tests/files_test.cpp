@@ -550,6 +550,74 @@ TEST_F(FilesTest, a_hard_linked_file_is_written_in_place_for_every_name) {
   EXPECT_TRUE(temporaries_in(".").empty());
 }
 
+// Opens as usual and fails the creation of a file (the save's copy) with `error`.
+template <int error>
+int creation_fails(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) == 0) return ::open(path, flags, mode);
+  errno = error;
+  return -1;
+}
+
+template <int error>
+int rename_fails(const char*, const char*) {
+  errno = error;
+  return -1;
+}
+
+// A folder that refuses this saver a new file, or the rename over the file (a
+// sticky one), still lets it write the file in place, which needs no more than
+// the file's own write permission. A folder out of space keeps the file as it
+// was, for written in place it would be torn; a new file has no place to be
+// written in.
+TEST_F(FilesTest, a_folder_that_refuses_the_copy_or_its_rename_has_the_file_written_in_place) {
+  using platform::ReplaceResult;
+  struct Case {
+    const char* name;
+    void (*inject)(platform::FileCalls&);
+    bool exists;
+    ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"the copy refused", [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; },
+       true, ReplaceResult::replaced},
+      {"the copy not permitted",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EPERM>; }, true,
+       ReplaceResult::replaced},
+      {"no space for the copy",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<ENOSPC>; }, true,
+       ReplaceResult::cannot_create},
+      {"a new file refused",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; }, false,
+       ReplaceResult::cannot_create},
+      {"the rename not permitted",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EPERM>; }, true,
+       ReplaceResult::replaced},
+      {"the rename refused",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EACCES>; }, true,
+       ReplaceResult::replaced},
+      {"a new file's rename not permitted",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EPERM>; }, false,
+       ReplaceResult::write_failed},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("key.AB");
+    if (c.exists) folder.write("key.AB", "old");
+    const ino_t inode = c.exists ? info_of("key.AB").st_ino : 0;
+    platform::reset_files();
+    c.inject(platform::files_state.calls);
+    EXPECT_EQ(platform::replace_file("key.AB", "new"), c.result) << c.name;
+    const bool saved = c.result == ReplaceResult::replaced;
+    if (c.exists) {
+      EXPECT_EQ(folder.read("key.AB"), saved ? "new" : "old") << c.name;
+      EXPECT_EQ(info_of("key.AB").st_ino, inode) << c.name;
+      EXPECT_EQ(info_of("key.AB").st_nlink, 1u) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("key.AB")) << c.name;
+    }
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+  }
+}
+
 TEST_F(FilesTest, files_that_are_not_regular_are_never_saved) {
   ASSERT_EQ(::mkfifo("fifo", 0600), 0);
   std::filesystem::create_directory("folder");
