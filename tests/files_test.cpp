@@ -412,9 +412,10 @@ TEST_F(FilesTest, a_new_file_never_replaces_one_created_meanwhile) {
   EXPECT_TRUE(temporaries_in(".").empty());
 }
 
-// The lock file beside the data file: one of a live process, of another
-// machine or that names nobody is waited for and stays; one of a process of
-// this machine that has ended, or of an earlier boot, is cleared.
+// The lock file beside the data file: one of a live process (another
+// operator's too), of another machine or that names nobody is waited for and
+// stays; one of a process of this machine that has ended, or whose number a
+// later process has taken, or of an earlier boot, is cleared.
 TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone) {
   const std::string ended = ended_holder_text();
   const std::string live = platform::lock_holder_text();
@@ -427,10 +428,19 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
     std::string text;
     bool as_file;  // where the file system has no symbolic links
     bool cleared;
+    // The number's process is another account's: a signal to it is not
+    // permitted (EPERM).
+    bool other_account = false;
   };
+  // The holder started at the boot itself; the process of its number now started later.
+  const std::string earlier_start = with(live, "start", "0");
   const Case cases[] = {
       {"a live process of this machine", live, false, false},
+      {"a live process of another account", live, false, false, true},
       {"an ended process of this machine", ended, false, true},
+      {"an ended process whose number a later one took", earlier_start, false, true},
+      {"an ended process whose number a later one of another account took", earlier_start, false,
+       true, true},
       {"an ended process, in a plain file", ended, true, true},
       // Known to be this machine's only where it has a machine id.
       {"an earlier boot of this machine", with(live, "boot", "0-earlier"), false,
@@ -443,8 +453,15 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
       {"a text that names nobody", "x", false, false},
       {"an empty plain file", "", true, false},
   };
-  platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
   for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    if (c.other_account) {
+      platform::files_state.calls.kill = [](pid_t, int) {
+        errno = EPERM;
+        return -1;
+      };
+    }
     folder.write("key.AB", "old");
     std::filesystem::remove(".key.AB.lock");
     if (c.as_file) {

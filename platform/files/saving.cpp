@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,12 @@ int system_close(int fd) {
 int system_rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
+int system_kill(pid_t pid, int signal) {
+  return ::kill(pid, signal);
+}
 
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
-                                 system_close, system_rename, system_fsync};
+                                 system_close, system_rename, system_fsync,     system_kill};
 
 FilesState system_files_state() {
   FilesState state{};
