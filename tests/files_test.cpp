@@ -411,9 +411,10 @@ TEST_F(FilesTest, a_new_file_never_replaces_one_created_meanwhile) {
   EXPECT_TRUE(temporaries_in(".").empty());
 }
 
-// The lock file beside the data file: one of a live process, of another
-// machine or that names nobody is waited for and stays; one of a process of
-// this machine that has ended, or of an earlier boot, is cleared.
+// The lock file beside the data file: one of a live process (another
+// operator's too), of another machine or that names nobody is waited for and
+// stays; one of a process of this machine that has ended, or whose number a
+// later process has taken, or of an earlier boot, is cleared.
 TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone) {
   const std::string ended = ended_holder_text();
   const std::string live = platform::lock_holder_text();
@@ -426,10 +427,19 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
     std::string text;
     bool as_file;  // where the file system has no symbolic links
     bool cleared;
+    // The number's process is another account's: a signal to it is not
+    // permitted (EPERM).
+    bool other_account = false;
   };
+  // The holder started at the boot itself; the process of its number now started later.
+  const std::string earlier_start = with(live, "start", "0");
   const Case cases[] = {
       {"a live process of this machine", live, false, false},
+      {"a live process of another account", live, false, false, true},
       {"an ended process of this machine", ended, false, true},
+      {"an ended process whose number a later one took", earlier_start, false, true},
+      {"an ended process whose number a later one of another account took", earlier_start, false,
+       true, true},
       {"an ended process, in a plain file", ended, true, true},
       // Known to be this machine's only where it has a machine id.
       {"an earlier boot of this machine", with(live, "boot", "0-earlier"), false,
@@ -442,8 +452,15 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
       {"a text that names nobody", "x", false, false},
       {"an empty plain file", "", true, false},
   };
-  platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
   for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    if (c.other_account) {
+      platform::files_state.calls.kill = [](pid_t, int) {
+        errno = EPERM;
+        return -1;
+      };
+    }
     folder.write("key.AB", "old");
     std::filesystem::remove(".key.AB.lock");
     if (c.as_file) {
@@ -547,6 +564,74 @@ TEST_F(FilesTest, a_hard_linked_file_is_written_in_place_for_every_name) {
   EXPECT_EQ(info_of("key.AB").st_ino, inode);
   EXPECT_EQ(folder.read("other.AB"), "new");
   EXPECT_TRUE(temporaries_in(".").empty());
+}
+
+// Opens as usual and fails the creation of a file (the save's copy) with `error`.
+template <int error>
+int creation_fails(const char* path, int flags, mode_t mode) {
+  if ((flags & O_CREAT) == 0) return ::open(path, flags, mode);
+  errno = error;
+  return -1;
+}
+
+template <int error>
+int rename_fails(const char*, const char*) {
+  errno = error;
+  return -1;
+}
+
+// A folder that refuses this saver a new file, or the rename over the file (a
+// sticky one), still lets it write the file in place, which needs no more than
+// the file's own write permission. A folder out of space keeps the file as it
+// was, for written in place it would be torn; a new file has no place to be
+// written in.
+TEST_F(FilesTest, a_folder_that_refuses_the_copy_or_its_rename_has_the_file_written_in_place) {
+  using platform::ReplaceResult;
+  struct Case {
+    const char* name;
+    void (*inject)(platform::FileCalls&);
+    bool exists;
+    ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"the copy refused", [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; },
+       true, ReplaceResult::replaced},
+      {"the copy not permitted",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EPERM>; }, true,
+       ReplaceResult::replaced},
+      {"no space for the copy",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<ENOSPC>; }, true,
+       ReplaceResult::cannot_create},
+      {"a new file refused",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; }, false,
+       ReplaceResult::cannot_create},
+      {"the rename not permitted",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EPERM>; }, true,
+       ReplaceResult::replaced},
+      {"the rename refused",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EACCES>; }, true,
+       ReplaceResult::replaced},
+      {"a new file's rename not permitted",
+       [](platform::FileCalls& calls) { calls.rename = rename_fails<EPERM>; }, false,
+       ReplaceResult::write_failed},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("key.AB");
+    if (c.exists) folder.write("key.AB", "old");
+    const ino_t inode = c.exists ? info_of("key.AB").st_ino : 0;
+    platform::reset_files();
+    c.inject(platform::files_state.calls);
+    EXPECT_EQ(platform::replace_file("key.AB", "new"), c.result) << c.name;
+    const bool saved = c.result == ReplaceResult::replaced;
+    if (c.exists) {
+      EXPECT_EQ(folder.read("key.AB"), saved ? "new" : "old") << c.name;
+      EXPECT_EQ(info_of("key.AB").st_ino, inode) << c.name;
+      EXPECT_EQ(info_of("key.AB").st_nlink, 1u) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists("key.AB")) << c.name;
+    }
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+  }
 }
 
 TEST_F(FilesTest, files_that_are_not_regular_are_never_saved) {

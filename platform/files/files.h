@@ -22,7 +22,8 @@ struct FileCalls {
   int (*fsync)(int fd);
   int (*close)(int fd);
   int (*rename)(const char* from, const char* to);
-  int (*fsync_folder)(int fd);  // after the rename, so that it survives a power cut
+  int (*fsync_folder)(int fd);         // after the rename, so that it survives a power cut
+  int (*kill)(pid_t pid, int signal);  // signal 0: whether a lock file's holder still runs
 };
 
 // A name part looked up under any letter case, and what its folder held:

@@ -2,7 +2,6 @@
 #include "platform/files/lock_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/files/files.h"
 #include "platform/pc/descriptor.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/write_all.h"
@@ -146,7 +146,9 @@ bool is_dead_holder(const std::string& text) {
   if (pid->empty() || pid->find_first_not_of("0123456789") != std::string::npos) return false;
   const long number = std::strtol(pid->c_str(), nullptr, 10);
   if (number <= 0) return false;
-  if (::kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH) return true;
+  // Only ESRCH says the process is gone; EPERM is a live process of another
+  // account, another operator's save.
+  if (files_state.calls.kill(static_cast<pid_t>(number), 0) != 0 && errno == ESRCH) return true;
   const std::string started = start_time_of(*pid);
   return *start != unknown && started != unknown && started != *start;
 }

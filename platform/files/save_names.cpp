@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace platform {
 
@@ -27,6 +28,8 @@ SaveName::SaveName(const std::string& path) {
     return;
   }
 }
+
+SaveName::SaveName(SaveName&& other) noexcept : slot_(std::exchange(other.slot_, nullptr)) {}
 
 SaveName::~SaveName() {
   if (slot_ != nullptr) slot_->length = 0;

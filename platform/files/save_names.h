@@ -27,6 +27,8 @@ class SaveName {
  public:
   explicit SaveName(const std::string& path);
   ~SaveName();
+  // The name passes to the new owner; the one moved from names nothing.
+  SaveName(SaveName&& other) noexcept;
   SaveName(const SaveName&) = delete;
   SaveName& operator=(const SaveName&) = delete;
 

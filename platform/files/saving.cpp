@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,9 +46,12 @@ int system_close(int fd) {
 int system_rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
+int system_kill(pid_t pid, int signal) {
+  return ::kill(pid, signal);
+}
 
 constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
-                                 system_close, system_rename, system_fsync};
+                                 system_close, system_rename, system_fsync,     system_kill};
 
 FilesState system_files_state() {
   FilesState state{};
@@ -134,8 +138,16 @@ void remove_stale_temporaries(const std::string& path, const struct stat* file) 
   for (const std::string& name : stale) remove_if_stale(name, file);
 }
 
-struct Temporary {
+// A name this save made, known to the fatal-signal handler while it lives.
+struct OwnName {
+  explicit OwnName(std::string name) : path(std::move(name)), registered(path) {}
   std::string path;
+  SaveName registered;
+};
+
+// The copy of the file that a save writes before it renames it over the file.
+struct Temporary {
+  OwnName name;
   OwnedDescriptor fd;
 };
 
@@ -158,16 +170,17 @@ class TemporaryNames {
 constexpr int temporary_attempts = 100;
 
 // A temporary file of this save's own, created exclusively and locked, so
-// that no other save ever takes it for stale.
+// that no other save ever takes it for stale. Its name is told to the
+// fatal-signal handler only once it is ours.
 std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
   TemporaryNames names(path);
   for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
-    Temporary temporary{names.next(), OwnedDescriptor{}};
-    temporary.fd.reset(files_state.calls.open(
-        temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (temporary.fd.valid()) {
-      ::flock(temporary.fd.get(), LOCK_EX | LOCK_NB);
-      return temporary;
+    std::string name = names.next();
+    OwnedDescriptor fd(files_state.calls.open(
+        name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid()) {
+      ::flock(fd.get(), LOCK_EX | LOCK_NB);
+      return Temporary{OwnName(std::move(name)), std::move(fd)};
     }
     if (errno != EEXIST) return std::nullopt;
   }
@@ -177,11 +190,11 @@ std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) 
 // A second name for the old file, under a temporary name, so that it can be
 // put back; the caller's lock on the file keeps other saves from taking the
 // name for stale. Nothing where the file system has no hard links.
-std::optional<std::string> keep_old_file(const std::string& path) {
+std::optional<OwnName> keep_old_file(const std::string& path) {
   TemporaryNames names(path);
   for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
     std::string name = names.next();
-    if (::link(path.c_str(), name.c_str()) == 0) return name;
+    if (::link(path.c_str(), name.c_str()) == 0) return OwnName(std::move(name));
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
@@ -274,6 +287,132 @@ LockAttempt lock_existing_file(const std::string& path) {
     }
   }
 }
+
+// True when the file at path, locked as file (nothing where it is missing),
+// is the version expected.
+bool is_expected_version(const FileVersion& expected, const std::optional<LockedFile>& file,
+                         const std::string& path) {
+  if (!file) return is_still_version(expected, -1, {}, path);
+  return is_still_version(expected, file->lock.get(), file->info, path);
+}
+
+// Removes what crashed saves of the file left. A save that crashed leaves its
+// lock file, found dead on the way here, and then every temporary file is
+// looked for; else only the fixed name of older versions, which took no lock
+// file.
+void clear_crashed_saves(const std::string& path, const LockFile& lock_file,
+                         const std::optional<LockedFile>& file) {
+  const struct stat* info = file ? &file->info : nullptr;
+  if (lock_file.cleared_dead_holder()) {
+    remove_stale_temporaries(path, info);
+  } else {
+    remove_if_stale(beside(path, "." + base_of(path) + ".new"), info);
+  }
+}
+
+// How a save writes the file, and why.
+enum class Way {
+  atomic,               // through a copy beside the file, renamed over it
+  in_place_linked,      // the file has other names, which a rename would part from it
+  in_place_no_copy,     // the folder refuses this saver a new file
+  in_place_attributes,  // the copy could not take the file's owner, group and mode
+  none,                 // no copy can be made, and there is no file to write in
+};
+
+struct Choice {
+  Way way;
+  // The copy made on the way: the one written for the atomic way; one whose
+  // attributes could not be set has its name removed already.
+  std::optional<Temporary> copy;
+};
+
+Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode_t new_file_mode) {
+  if (file) {
+    // Its names counted again: a crashed save's second name of the file may
+    // have gone with the stale temporary files.
+    ::fstat(file->lock.get(), &file->info);
+    if (file->info.st_nlink > 1) return {Way::in_place_linked, std::nullopt};
+  }
+  // A copy of an existing file starts private and takes the old file's mode
+  // once written through; a new file gets its mode at once.
+  std::optional<Temporary> copy = create_temporary(path, file ? 0600 : new_file_mode);
+  if (!copy) {
+    const bool refused = errno == EACCES || errno == EPERM;
+    return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt};
+  }
+  if (file && !take_attributes(copy->fd.get(), file->info)) {
+    ::unlink(copy->name.path.c_str());
+    return {Way::in_place_attributes, std::move(copy)};
+  }
+  return {Way::atomic, std::move(copy)};
+}
+
+// Writes the bytes to the copy and flushes them to disk; false, the copy
+// removed, where a step failed.
+bool write_copy(Temporary& copy, std::string_view bytes) {
+  bool ok = write_all(copy.fd.get(), bytes, files_state.calls.write);
+  // One fsync only: after a failure the kernel may have dropped the dirty
+  // pages, and a second fsync could report success for data that is lost.
+  ok = ok && files_state.calls.fsync(copy.fd.get()) == 0;
+  // The lock on the copy goes with this close; the file's own lock stays
+  // until the rename is done.
+  const bool closed = files_state.calls.close(copy.fd.release()) == 0;
+  if (ok && closed) return true;
+  ::unlink(copy.name.path.c_str());
+  return false;
+}
+
+// What putting the copy in the file's place came to.
+enum class Placed {
+  done,
+  rename_refused,  // the folder lets this saver write the file, but not rename over it
+  name_taken,      // another save created the new file meanwhile
+  failed,          // the file is as before the save: the rename failed, or was undone
+};
+
+// Renames the written copy over the file, or to the new file's name (never
+// over another's file where never_replace), and syncs the folder so that the
+// rename lasts.
+Placed put_in_place(const Temporary& copy, const std::string& path, bool had_file,
+                    bool never_replace, std::string_view bytes, FileVersion& written) {
+  // Until the folder is synced, the rename may or may not last; should the
+  // sync fail, the old file goes back (or a new one goes), as every failed
+  // save leaves it.
+  const std::optional<OwnName> old_file = had_file ? keep_old_file(path) : std::nullopt;
+  const char* const from = copy.name.path.c_str();
+  const bool renamed =
+      (never_replace ? rename_no_replace(from, path.c_str(), files_state.calls.rename)
+                     : files_state.calls.rename(from, path.c_str())) == 0;
+  if (!renamed) {
+    const int rename_error = errno;
+    ::unlink(from);
+    if (old_file) ::unlink(old_file->path.c_str());
+    // A sticky folder lets only the file's owner replace it.
+    if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
+      return Placed::rename_refused;
+    }
+    return rename_error == EEXIST ? Placed::name_taken : Placed::failed;
+  }
+  // The file's lock is still held: nobody else has saved it since the rename.
+  struct stat now {};
+  if (::stat(path.c_str(), &now) == 0) {
+    written = version_of(now);
+    written.bytes = std::string(bytes);
+  }
+  if (!sync_folder(path)) {
+    if (old_file) {
+      ::rename(old_file->path.c_str(), path.c_str());
+    } else if (!had_file) {
+      ::unlink(path.c_str());
+    }
+    return Placed::failed;
+  }
+  if (old_file) ::unlink(old_file->path.c_str());
+  return Placed::done;
+}
+
+// A save: its turn (the lock file, the file's lock, the version check), the
+// way it takes, the writing, and for a copy putting it in place.
 ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
                       const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);
@@ -283,98 +422,24 @@ ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t ne
   if (lock_file.result() == LockFileResult::busy) return ReplaceResult::locked;
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
-  const bool had_file = existing.file.has_value();
-  const struct stat no_file {};
-  if (expected != nullptr && !is_still_version(*expected, had_file ? existing.file->lock.get() : -1,
-                                               had_file ? existing.file->info : no_file, *target)) {
+  std::optional<LockedFile>& file = existing.file;
+  if (expected != nullptr && !is_expected_version(*expected, file, *target)) {
     return ReplaceResult::changed;
   }
-  const struct stat* file = had_file ? &existing.file->info : nullptr;
-  // A save that crashed leaves its lock file, found dead on the way here; the
-  // fixed name of older versions, which took no lock file, is looked up alone.
-  if (lock_file.cleared_dead_holder()) {
-    remove_stale_temporaries(*target, file);
-  } else {
-    remove_if_stale(beside(*target, "." + base_of(*target) + ".new"), file);
-  }
-  if (had_file) {
-    // A crashed save may have left a second name of the file among them.
-    ::fstat(existing.file->lock.get(), &existing.file->info);
-    // A rename would part the file from its other names.
-    if (existing.file->info.st_nlink > 1)
-      return write_in_place(*target, existing.file->info, bytes, written);
-  }
+  clear_crashed_saves(*target, lock_file, file);
 
-  // A copy of an existing file starts private and takes the old file's mode
-  // once written through; a new file gets its mode at once.
-  std::optional<Temporary> temporary = create_temporary(*target, had_file ? 0600 : new_file_mode);
-  if (!temporary) {
-    if (had_file && (errno == EACCES || errno == EPERM)) {
-      return write_in_place(*target, existing.file->info, bytes, written);
-    }
-    return ReplaceResult::cannot_create;
-  }
-  const SaveName unfinished(temporary->path);
-  if (had_file && !take_attributes(temporary->fd.get(), existing.file->info)) {
-    ::unlink(temporary->path.c_str());
-    return write_in_place(*target, existing.file->info, bytes, written);
-  }
-
-  bool ok = write_all(temporary->fd.get(), bytes, files_state.calls.write);
-  // One fsync only: after a failure the kernel may have dropped the dirty
-  // pages, and a second fsync could report success for data that is lost.
-  ok = ok && files_state.calls.fsync(temporary->fd.get()) == 0;
-  // The lock on the temporary file goes with this close; the file's own lock
-  // stays until the rename is done.
-  const bool closed = files_state.calls.close(temporary->fd.release()) == 0;
-  ok = ok && closed;
-  // Until the folder is synced, the rename may or may not last; should the
-  // sync fail, the old file goes back (or a new one goes), as every failed
-  // save leaves it.
-  const std::optional<std::string> old_file =
-      ok && had_file ? keep_old_file(*target) : std::nullopt;
-  std::optional<SaveName> old_file_name;
-  if (old_file) old_file_name.emplace(*old_file);
-  const auto drop_old_file = [&old_file] {
-    if (old_file) ::unlink(old_file->c_str());
-  };
-  // A new file never replaces one that another save created meanwhile.
-  const bool renamed =
-      ok && (had_file || expected == nullptr
-                 ? files_state.calls.rename(temporary->path.c_str(), target->c_str()) == 0
-                 : rename_no_replace(temporary->path.c_str(), target->c_str(),
-                                     files_state.calls.rename) == 0);
-  if (ok && !renamed) {
-    const int rename_error = errno;
-    ::unlink(temporary->path.c_str());
-    drop_old_file();
-    // A sticky folder lets only the file's owner replace it; writing in place
-    // needs no more than the file's own write permission.
-    if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
-      return write_in_place(*target, existing.file->info, bytes, written);
-    }
-    return rename_error == EEXIST ? ReplaceResult::changed : ReplaceResult::write_failed;
-  }
-  if (!ok) {
-    ::unlink(temporary->path.c_str());
-    return ReplaceResult::write_failed;
-  }
-  // The file's lock is still held: nobody else has saved it since the rename.
-  struct stat now {};
-  if (::stat(target->c_str(), &now) == 0) {
-    written = version_of(now);
-    written.bytes = std::string(bytes);
-  }
-  if (!sync_folder(*target)) {
-    if (old_file) {
-      ::rename(old_file->c_str(), target->c_str());
-    } else if (!had_file) {
-      ::unlink(target->c_str());
-    }
-    return ReplaceResult::write_failed;
-  }
-  drop_old_file();
-  return ReplaceResult::replaced;
+  Choice choice = choose_way(*target, file, new_file_mode);
+  if (choice.way == Way::none) return ReplaceResult::cannot_create;
+  if (choice.way != Way::atomic) return write_in_place(*target, file->info, bytes, written);
+  if (!write_copy(*choice.copy, bytes)) return ReplaceResult::write_failed;
+  // A new file expected to be new never replaces one another save created meanwhile.
+  const bool never_replace = !file && expected != nullptr;
+  const Placed placed =
+      put_in_place(*choice.copy, *target, file.has_value(), never_replace, bytes, written);
+  // Writing in place needs no more than the file's own write permission.
+  if (placed == Placed::rename_refused) return write_in_place(*target, file->info, bytes, written);
+  if (placed == Placed::name_taken) return ReplaceResult::changed;
+  return placed == Placed::done ? ReplaceResult::replaced : ReplaceResult::write_failed;
 }
 
 }  // namespace

@@ -424,8 +424,9 @@ int main(int argc, char** argv) {
     }
   }
   driver.real = platform::files_state.calls;
-  platform::files_state.calls = {seam_open,  seam_write,  seam_ftruncate,   seam_fsync,
-                                 seam_close, seam_rename, seam_fsync_folder};
+  // No failure is injected where a save asks whether a lock file's holder runs.
+  platform::files_state.calls = {seam_open,  seam_write,  seam_ftruncate,    seam_fsync,
+                                 seam_close, seam_rename, seam_fsync_folder, driver.real.kill};
   int status = 0;
   for (driver.session_number = 1; driver.session_number <= driver.options.repeat;
        ++driver.session_number) {
