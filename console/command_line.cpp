@@ -31,15 +31,15 @@ OptionOutput refuse(const CommandLineProgram& program, std::FILE* err, std::stri
 }
 
 OptionOutput refuse_unreadable(const CommandLineProgram& program, std::FILE* err,
-                               std::string_view path) {
+                               std::string_view path, std::string_view problem) {
   write(err, std::string(program.name) + ": " + platform::escape_control_bytes(path) +
-                 ": cannot be read\n");
+                 ": cannot be read: " + platform::escape_control_bytes(problem) + "\n");
   return {check_unreadable, {}};
 }
 
 OptionOutput run_check(const CommandLineProgram& program, std::string_view code, std::FILE* err) {
   const FileCheck check = program.check(code);
-  if (!check.readable) return refuse_unreadable(program, err, check.path);
+  if (!check.readable) return refuse_unreadable(program, err, check.path, check.problem);
   const std::string path = platform::escape_control_bytes(check.path);
   OptionOutput output{check.findings.empty() ? check_clean : check_findings, {}};
   for (const Finding& finding : check.findings) {
@@ -59,7 +59,7 @@ OptionOutput run_report(const CommandLineProgram& program, std::string_view code
     print_details();
     return check_clean;
   });
-  if (!loaded.read) return refuse_unreadable(program, err, loaded.path);
+  if (!loaded.read) return refuse_unreadable(program, err, loaded.path, loaded.problem);
   return {status, printer.bytes()};
 }
 

@@ -18,6 +18,7 @@ namespace console {
 struct LoadedFile {
   std::string path;  // as the program would open it
   bool read = false;
+  std::string problem;  // why it was not read
 };
 
 struct CommandLineProgram {

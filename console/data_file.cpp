@@ -67,12 +67,27 @@ std::string data_file_name(const DataFileDescription& file, std::string_view cod
   return platform::dos_path(file.dos_name_prefix) + std::string(code);
 }
 
-std::optional<std::string> read_data_file(const DataFileDescription& file, std::string_view code,
-                                          platform::FileVersion* version) {
+platform::FileRead read_data_file(const DataFileDescription& file, std::string_view code,
+                                  platform::FileVersion* version) {
   if (version != nullptr) *version = platform::FileVersion{};
   const std::optional<std::string> path = data_file_path(file, code);
-  if (!path || !platform::stays_in_current_folder(*path)) return std::nullopt;
-  return platform::read_whole_file(*path, version);
+  platform::FileRead refused;
+  if (!path) {
+    refused.problem = platform::ReadProblem::no_name;
+    return refused;
+  }
+  // A file in a folder that is not there yet cannot be placed, and is missing.
+  if (!platform::stays_in_current_folder(*path)) {
+    refused.problem = platform::is_missing(*path) ? platform::ReadProblem::missing
+                                                  : platform::ReadProblem::outside;
+    return refused;
+  }
+  return platform::read_file(*path, version);
+}
+
+std::string read_problem_text(const DataFileDescription& file, std::string_view code,
+                              const platform::FileRead& read) {
+  return data_file_name(file, code) + ": " + platform::read_problem_words(read);
 }
 
 void take_data_file_values(const DataFileDescription& file, std::string_view bytes) {
@@ -90,12 +105,11 @@ void take_data_file_values(const DataFileDescription& file, std::string_view byt
   }
 }
 
-bool load_data_file(const DataFileDescription& file, std::string_view code,
-                    platform::FileVersion& version) {
-  const std::optional<std::string> bytes = read_data_file(file, code, &version);
-  if (!bytes) return false;
-  take_data_file_values(file, *bytes);
-  return true;
+platform::FileRead load_data_file(const DataFileDescription& file, std::string_view code,
+                                  platform::FileVersion& version) {
+  platform::FileRead read = read_data_file(file, code, &version);
+  if (read) take_data_file_values(file, *read.bytes);
+  return read;
 }
 
 std::string data_file_bytes(const DataFileDescription& file) {

@@ -75,21 +75,25 @@ std::optional<std::string> data_file_path(const DataFileDescription& file, std::
 // The path as the operator is told of it, also for a code that names no file.
 std::string data_file_name(const DataFileDescription& file, std::string_view code);
 
-// The file's bytes; nothing when the code names no file, a symbolic link
-// takes the file out of the office folder, or it does not open. version, when
-// given, becomes the version read, or that of no file when none was: so a file
-// that could not be read is never overwritten unasked.
-std::optional<std::string> read_data_file(const DataFileDescription& file, std::string_view code,
-                                          platform::FileVersion* version = nullptr);
+// The file's bytes, or why they were not read: also a code that names no
+// file, or a symbolic link that takes the file out of the office folder.
+// version, when given, becomes the version read, or that of no file when none
+// was: so a file that could not be read is never overwritten unasked.
+platform::FileRead read_data_file(const DataFileDescription& file, std::string_view code,
+                                  platform::FileVersion* version = nullptr);
+
+// Why a file was not read, in the operator's words, after its name.
+std::string read_problem_text(const DataFileDescription& file, std::string_view code,
+                              const platform::FileRead& read);
 
 // Reads the file's bytes into the form's value slots by its read groups, and
 // the colour lines also into the colour table.
 void take_data_file_values(const DataFileDescription& file, std::string_view bytes);
 
 // Reads the file the code names into the form, as take_data_file_values does;
-// false when it cannot be read (read_data_file), and then the form is as it was.
-bool load_data_file(const DataFileDescription& file, std::string_view code,
-                    platform::FileVersion& version);
+// where it was not read (read_data_file), the form is as it was.
+platform::FileRead load_data_file(const DataFileDescription& file, std::string_view code,
+                                  platform::FileVersion& version);
 
 // The file's lines from the form's value slots, each ended as the file's are.
 std::string data_file_bytes(const DataFileDescription& file);

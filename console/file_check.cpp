@@ -185,10 +185,13 @@ FileCheck check_data_file(const DataFileDescription& file, std::span<const Scree
   check.path = data_file_name(file, code);
   // No code names no file, though the programs ask for one before reading.
   if (code.empty()) return check;
-  const std::optional<std::string> bytes = read_data_file(file, code);
-  if (!bytes) return check;
+  const platform::FileRead read = read_data_file(file, code);
+  if (!read) {
+    check.problem = platform::read_problem_words(read);
+    return check;
+  }
   check.readable = true;
-  check.findings = check_file_bytes(*bytes, file_rules(file, builders));
+  check.findings = check_file_bytes(*read.bytes, file_rules(file, builders));
   return check;
 }
 

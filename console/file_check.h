@@ -55,6 +55,7 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
 struct FileCheck {
   std::string path;  // as the program would open it
   bool readable = false;
+  std::string problem;  // why it is not, in a few words
   std::vector<Finding> findings;
 };
 

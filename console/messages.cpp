@@ -72,10 +72,18 @@ std::chrono::milliseconds until_next_minute() {
 
 }  // namespace
 
-void report_error(ErrorCode code) {
+void report_error(ErrorCode code, std::string_view reason) {
   if (const MessageEntry* entry = find_message(code)) show_status(entry->text);
+  if (!reason.empty()) show_reason(reason);
   wait_any_key();
   clear_status();
+}
+
+void show_reason(std::string_view reason) {
+  const std::size_t blanks = reason.size() < 80 ? (80 - reason.size()) / 2 : 0;
+  std::string line(blanks, ' ');
+  line += reason;
+  show_text(25, 1, colour(base_line_text), colour(base_line_background), ' ', 80, line);
 }
 
 void show_status(std::string_view text) {

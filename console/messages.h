@@ -44,10 +44,13 @@ void reset_messages();
 void set_message_table(std::span<const MessageEntry> table);
 void set_application_name(std::string_view name);
 
-// Shows the code's message on the status line and waits for a key, which is
-// left for the caller (the printer's asks whether it was Esc); a code without
-// a message is a plain wait. The status line is then cleared.
-void report_error(ErrorCode code);
+// Shows the code's message on the status line, and the reason, when given,
+// on the base line below it, and waits for a key, which is left for the
+// caller (the printer's asks whether it was Esc); a code without a message is
+// a plain wait. The status and base lines are then as before.
+void report_error(ErrorCode code, std::string_view reason = {});
+// Shows a reason on the base line, centred, until the base line is drawn again.
+void show_reason(std::string_view reason);
 void show_status(std::string_view text);
 void clear_status();
 void show_base_line();

@@ -18,8 +18,10 @@ console::FileCheck check_key_file(std::string_view argument) {
 console::LoadedFile load_key_file_for_report(std::string_view argument) {
   reset_installer();
   const std::string code = application_code_argument(argument);
-  console::LoadedFile loaded{console::data_file_name(key_file_description, code)};
-  loaded.read = read_key_file(code);
+  console::LoadedFile loaded{console::data_file_name(key_file_description, code), false, {}};
+  const platform::FileRead read = read_key_file(code);
+  loaded.read = static_cast<bool>(read);
+  if (!read) loaded.problem = platform::read_problem_words(read);
   return loaded;
 }
 

@@ -74,13 +74,26 @@ std::optional<std::string> ask_code(std::string_view prompt) {
 }
 
 void try_user(LogIn& state) {
-  state.user_accepted = load_user_colours();
-  if (!state.user_accepted) console::report_error(console::ErrorCode::user_file);
+  const platform::FileRead read = load_user_colours();
+  state.user_accepted = static_cast<bool>(read);
+  if (!read) {
+    console::report_error(console::ErrorCode::user_file,
+                          console::read_problem_text(console::user_file_description,
+                                                     installer_state.user_code, read));
+  }
 }
 
 void try_application(LogIn& state) {
-  state.application_accepted = load_key_file(installer_state.application_code);
-  if (!state.application_accepted) console::report_error(console::ErrorCode::key_file);
+  const platform::FileRead read = load_key_file(installer_state.application_code);
+  state.application_accepted = static_cast<bool>(read);
+  // A key file the operator chose not to create needs no reason.
+  if (!read) {
+    console::report_error(console::ErrorCode::key_file,
+                          read.problem == platform::ReadProblem::missing
+                              ? std::string()
+                              : console::read_problem_text(key_file_description,
+                                                           installer_state.application_code, read));
+  }
 }
 
 void draw_log_in_screen() {
@@ -172,12 +185,11 @@ bool log_in() {
   return true;
 }
 
-bool load_user_colours() {
-  const std::optional<std::string> bytes =
+platform::FileRead load_user_colours() {
+  platform::FileRead read =
       console::read_data_file(console::user_file_description, installer_state.user_code);
-  if (!bytes) return false;
-  console::take_user_colours(*bytes);
-  return true;
+  if (read) console::take_user_colours(*read.bytes);
+  return read;
 }
 
 void draw_frame(int top, int bottom, int left, int right) {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/files.h"
+
 namespace installer {
 
 struct InstallerState {
@@ -31,8 +33,8 @@ int run_installer(const std::vector<std::string>& arguments);
 std::string application_code_argument(std::string_view argument);
 
 bool log_in();  // false when the operator left with Esc
-// Reads the colour table from the user's file; false when it does not open.
-bool load_user_colours();
+// Reads the colour table from the user's file.
+platform::FileRead load_user_colours();
 void draw_frame(int top, int bottom, int left, int right);
 void busy_delay();
 void main_loop();

@@ -18,18 +18,20 @@ void reset_key_file() {
   key_file_state = KeyFileState{};
 }
 
-bool load_key_file(std::string_view application_code) {
-  std::optional<std::string> path = console::data_file_path(key_file_description, application_code);
-  if (!path) return false;
-  while (!platform::path_exists(*path)) {
-    if (!ask_create("Key File")) return false;
+platform::FileRead load_key_file(std::string_view application_code) {
+  for (;;) {
+    platform::FileRead read = read_key_file(application_code);
+    // Only a file that is not there is offered for creation: one that cannot
+    // be read is told as such, and never replaced by a new one.
+    if (read.problem != platform::ReadProblem::missing || !ask_create("Key File")) return read;
+    const std::optional<std::string> path =
+        console::data_file_path(key_file_description, application_code);
+    if (!path) return read;
     if (!create_key_file(*path)) console::report_error(console::ErrorCode::data_file_write);
-    path = console::data_file_path(key_file_description, application_code);
   }
-  return read_key_file(application_code);
 }
 
-bool read_key_file(std::string_view application_code) {
+platform::FileRead read_key_file(std::string_view application_code) {
   return console::load_data_file(key_file_description, application_code, key_file_state.version);
 }
 
@@ -43,9 +45,11 @@ bool ask_create(std::string_view name) {
 }
 
 bool create_key_file(const std::string& path) {
-  return platform::replace_file(path, console::new_file_bytes(key_file_description),
-                                key_file_description.new_file_mode) ==
-         platform::ReplaceResult::replaced;
+  // Never over a file another program made meanwhile: that one is then read.
+  const platform::ReplaceResult result = platform::replace_file_version(
+      path, console::new_file_bytes(key_file_description), platform::FileVersion{}, nullptr,
+      key_file_description.new_file_mode);
+  return result == platform::ReplaceResult::replaced || result == platform::ReplaceResult::changed;
 }
 
 console::SaveResult save_key_file() {

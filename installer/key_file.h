@@ -36,14 +36,14 @@ struct KeyFileState {
 extern KeyFileState key_file_state;
 void reset_key_file();
 
-// Reads the key file into the form, offering to create a missing file; false
-// when there is no usable key file.
-bool load_key_file(std::string_view application_code);
-// Reads the key file into the form, asking nothing; false when it cannot be
-// read.
-bool read_key_file(std::string_view application_code);
+// Reads the key file into the form, offering to create a missing file; what
+// the last read found.
+platform::FileRead load_key_file(std::string_view application_code);
+// Reads the key file into the form, asking nothing.
+platform::FileRead read_key_file(std::string_view application_code);
 bool ask_create(std::string_view name);
-// Writes a new key file; false when it cannot be written.
+// Writes a new key file, unless another program made one meanwhile; false
+// when it cannot be written.
 bool create_key_file(const std::string& path);
 // Writes the form's values as the key file of the current application.
 console::SaveResult save_key_file();

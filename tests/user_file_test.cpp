@@ -43,7 +43,7 @@ class UserFileTest : public HeadlessTest {
 
   bool load(const std::string& code) {
     usersetup::user_setup_state.user_code = code;
-    return usersetup::load_user_file();
+    return static_cast<bool>(usersetup::load_user_file());
   }
   console::SaveResult save(const std::string& code) {
     usersetup::user_setup_state.user_code = code;

@@ -19,8 +19,9 @@ console::FileCheck check_user_file(std::string_view user_code) {
 console::LoadedFile load_user_file_for_report(std::string_view user_code) {
   reset_user_setup();
   user_setup_state.user_code = std::string(user_code);
-  const bool loaded = load_user_file();
-  return {console::data_file_name(console::user_file_description, user_code), loaded};
+  const platform::FileRead read = load_user_file();
+  return {console::data_file_name(console::user_file_description, user_code),
+          static_cast<bool>(read), read ? std::string() : platform::read_problem_words(read)};
 }
 
 }  // namespace usersetup

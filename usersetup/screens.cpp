@@ -173,8 +173,17 @@ console::KeyCode run_user_form(int screen) {
     if (chooses_user(key, buffer)) {
       user_setup_state.user_code = buffer;
       console::editor_state.current_user_code = buffer;
-      // No keeps the operator in the initials field with the text kept.
-      if (!load_user_file() && !console::ask_yes_no("Is This A New User?   Y/N")) continue;
+      const platform::FileRead read = load_user_file();
+      // A file that is there but cannot be read is no new user: the operator
+      // is told why. That, or No to the question, keeps the operator in the
+      // initials field with the text kept.
+      if (!read && read.problem != platform::ReadProblem::missing) {
+        console::report_error(console::ErrorCode::user_file,
+                              console::read_problem_text(console::user_file_description,
+                                                         user_setup_state.user_code, read));
+        continue;
+      }
+      if (!read && !console::ask_yes_no("Is This A New User?   Y/N")) continue;
       console::clear_work_area();
       console::show_all_fields();
     }

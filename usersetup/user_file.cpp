@@ -6,7 +6,7 @@
 
 namespace usersetup {
 
-bool load_user_file() {
+platform::FileRead load_user_file() {
   return console::load_data_file(console::user_file_description, user_setup_state.user_code,
                                  user_setup_state.file_version);
 }

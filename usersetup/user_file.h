@@ -6,9 +6,9 @@
 namespace usersetup {
 
 // Reads the file of the user code over the form's values and the colour
-// table; nothing is emptied first. False when the file does not open (a new
-// user).
-bool load_user_file();
+// table; nothing is emptied first. Where it was not read, the form is as it
+// was: a missing file is a new user.
+platform::FileRead load_user_file();
 
 // Writes the user file from the form's values, replacing the
 // file atomically; a new file is readable by its owner only, since it holds

@@ -18,9 +18,11 @@ UserSetupState user_setup_state;
 namespace {
 
 // The failures the user setup words otherwise than the installer. A missing
-// user file is a new user, not an error, and is never reported; a save that
-// failed must not pass unnoticed, or the operator believes the edits are kept.
+// user file is a new user, not an error; one that is there but cannot be read
+// is told, and so is a save that failed, or the operator believes the edits
+// are kept.
 constexpr console::MessageEntry user_setup_messages[] = {
+    {console::ErrorCode::user_file, "The User File Could Not Be Read... Please Hit Any Key"},
     {console::ErrorCode::data_file_write, console::user_file_description.failed_message},
 };
 

@@ -69,6 +69,10 @@ bool names_a_file(std::string_view code);
 
 bool path_exists(const std::string& path);
 
+// True when nothing stands at the path, not even a symbolic link, and no
+// permission hides it: there is no such entry, or a folder on the way is missing.
+bool is_missing(const std::string& path);
+
 // True when path, every symbolic link on the way followed, names a file in
 // the current folder or below it: a data file is never read or written
 // elsewhere, whatever link someone planted at its name.
@@ -96,9 +100,39 @@ struct FileVersion {
 // The version of the file at path now (links followed), its bytes read.
 FileVersion file_version(const std::string& path);
 
-// The whole file, or nothing when it cannot be opened or read, is not a
-// regular file (a FIFO or a device is never waited on or read), or is larger
-// than data_file_size_limit. version, when given, becomes the version read.
+// Why a file was not read.
+enum class ReadProblem {
+  none,
+  missing,     // nothing at the path, or a folder on the way is missing
+  denied,      // no permission to read the file or to search a folder on the way
+  not_a_file,  // a folder, a FIFO, a device or a socket: never waited on or read
+  too_large,   // larger than data_file_size_limit: no data file
+  outside,     // a symbolic link takes it out of the office folder
+  no_name,     // the code cannot name a file in the office folder
+  failed,      // another error; error says which
+};
+
+struct FileRead {
+  std::optional<std::string> bytes;  // the whole file, when it was read
+  ReadProblem problem = ReadProblem::none;
+  int error = 0;    // errno of the call that failed, where one did
+  mode_t type = 0;  // what stands at the path (S_IFMT bits), where it was seen
+  explicit operator bool() const { return problem == ReadProblem::none; }
+};
+
+// The whole file, or why it was not read. version, when given, becomes the
+// version read.
+FileRead read_file(const std::string& path, FileVersion* version = nullptr);
+
+// Why the file was not read, in a few words for the operator: "permission
+// denied for uid 1001", "a folder, not a file".
+std::string read_problem_words(const FileRead& read);
+
+// The account this program runs as: its name and uid ("alice (uid 1001)"),
+// or the uid alone where no name is known, as with ids no account has.
+std::string running_account();
+
+// The whole file, or nothing when read_file did not read it.
 std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version = nullptr);
 
 enum class ReplaceResult {

@@ -3,6 +3,7 @@
 #include "platform/files/reading.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/files/file_version.h"
 #include "platform/files/files.h"
@@ -75,26 +78,45 @@ FileVersion file_version(const std::string& path) {
   return version_of(info);
 }
 
-std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {
+FileRead read_file(const std::string& path, FileVersion* version) {
+  FileRead read;
+  const auto fail = [&read](ReadProblem problem, int error = 0) {
+    read.problem = problem;
+    read.error = error;
+    return read;
+  };
   // Without O_NONBLOCK, opening a FIFO waits for a writer for ever.
   const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd.valid()) return std::nullopt;
+  if (!fd.valid()) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return fail(ReadProblem::missing, error);
+    if (error == EACCES || error == EPERM) {
+      struct stat info {};
+      if (::stat(path.c_str(), &info) == 0) read.type = info.st_mode & S_IFMT;
+      return fail(ReadProblem::denied, error);
+    }
+    return fail(ReadProblem::failed, error);
+  }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) return std::nullopt;
+  if (::fstat(fd.get(), &info) != 0) return fail(ReadProblem::failed, errno);
+  read.type = info.st_mode & S_IFMT;
+  if (!S_ISREG(info.st_mode)) return fail(ReadProblem::not_a_file);
+  if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) {
+    return fail(ReadProblem::too_large);
+  }
   // Read in one call where the size holds; the byte beyond it tells a file
   // that grew meanwhile.
   std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
   std::size_t filled = 0;
   for (;;) {
     if (filled == contents.size()) {
-      if (filled > data_file_size_limit) return std::nullopt;
+      if (filled > data_file_size_limit) return fail(ReadProblem::too_large);
       contents.resize(std::min(2 * filled, data_file_size_limit + 1));
     }
     const ssize_t got = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      return fail(ReadProblem::failed, errno);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
@@ -104,6 +126,55 @@ std::optional<std::string> read_whole_file(const std::string& path, FileVersion*
     *version = version_of(info);
     version->bytes = contents;
   }
-  return contents;
+  read.bytes = std::move(contents);
+  return read;
 }
+
+std::string running_account() {
+  const uid_t uid = ::geteuid();
+  const std::string number = "uid " + std::to_string(uid);
+  const struct passwd* account = ::getpwuid(uid);
+  if (account == nullptr || account->pw_name == nullptr || *account->pw_name == '\0') return number;
+  return std::string(account->pw_name) + " (" + number + ")";
+}
+
+std::string read_problem_words(const FileRead& read) {
+  switch (read.problem) {
+    case ReadProblem::none:
+      return "read";
+    case ReadProblem::missing:
+      return "no such file";
+    case ReadProblem::denied:
+      return "permission denied for " + running_account();
+    case ReadProblem::not_a_file:
+      switch (read.type) {
+        case S_IFDIR:
+          return "a folder, not a file";
+        case S_IFIFO:
+          return "a FIFO, not a file";
+        case S_IFCHR:
+        case S_IFBLK:
+          return "a device, not a file";
+        case S_IFSOCK:
+          return "a socket, not a file";
+        default:
+          return "not a regular file";
+      }
+    case ReadProblem::too_large:
+      return "larger than " + std::to_string(data_file_size_limit / 1024) +
+             " KB, which no data file is";
+    case ReadProblem::outside:
+      return "a symbolic link out of the office folder";
+    case ReadProblem::no_name:
+      return "names no file in the office folder";
+    case ReadProblem::failed:
+      break;
+  }
+  return std::strerror(read.error);
+}
+
+std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {
+  return read_file(path, version).bytes;
+}
+
 }  // namespace platform

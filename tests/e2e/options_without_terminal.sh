@@ -96,7 +96,7 @@ expect_run_time out "vekuser --report dem" "$start" "$end"
 status=$?
 [ $status -eq 2 ] || fail "vekinstl --report ZZZ: status $status, expected 2"
 [ ! -s out ] || fail "vekinstl --report ZZZ wrote a report"
-grep -qx 'vekinstl: keys/key.ZZZ: cannot be read' err || fail "vekinstl --report ZZZ: $(cat err)"
+grep -qx 'vekinstl: keys/key.ZZZ: cannot be read: no such file' err || fail "vekinstl --report ZZZ: $(cat err)"
 [ ! -e "$VEK_PRINTER" ] || fail "--report printed to VEK_PRINTER"
 [ "$(snapshot)" = "$before" ] || fail "--report changed the office"
 unset VEK_PRINTER

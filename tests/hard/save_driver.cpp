@@ -270,7 +270,7 @@ std::string describe_file() {
   const console::DataFileDescription& file = data_file();
   const std::string_view ending = file.line_end;
   // Where a link takes the file out of the office, the driver does not look either.
-  const std::optional<std::string> bytes = console::read_data_file(file, driver.options.code);
+  const std::optional<std::string> bytes = console::read_data_file(file, driver.options.code).bytes;
   std::vector<std::string> lines;
   bool shaped = bytes.has_value() && !bytes->empty();
   std::size_t start = 0;
