@@ -75,6 +75,29 @@ int work_attribute(const std::vector<std::vector<int>>& attributes) {
       ->first;
 }
 
+// The PC's sixteen colours in their BIOS numbers, each as the number of the
+// same colour in the ANSI palette (0 black, 1 red, 2 green, 3 yellow, 4 blue,
+// 5 magenta, 6 cyan, 7 white; 8 more for the bright ones).
+enum Ansi { black, red, green, yellow, blue, magenta, cyan, white, bright };
+constexpr int ansi_colour[16] = {
+    black,             // 0 black
+    blue,              // 1 blue
+    green,             // 2 green
+    cyan,              // 3 cyan
+    red,               // 4 red
+    magenta,           // 5 magenta
+    yellow,            // 6 brown
+    white,             // 7 light grey
+    bright + black,    // 8 dark grey
+    bright + blue,     // 9 light blue
+    bright + green,    // 10 light green
+    bright + cyan,     // 11 light cyan
+    bright + red,      // 12 light red
+    bright + magenta,  // 13 light magenta
+    bright + yellow,   // 14 yellow
+    bright + white,    // 15 white
+};
+
 // What a cell of the attribute must look like. The text colour of a blank is
 // not seen, so it is not compared. On a monochrome terminal the work area is
 // plain; another background is reverse video, and text stands out in bold
@@ -86,12 +109,12 @@ Seen expected_look(int attr, ColorScheme scheme, bool blank, int work_attr) {
   seen.blank = blank || foreground == background;
   switch (scheme) {
     case ColorScheme::sixteen:
-      seen.foreground = platform::ansi_from_bios(foreground);
-      seen.background = platform::ansi_from_bios(background);
+      seen.foreground = ansi_colour[foreground];
+      seen.background = ansi_colour[background];
       break;
     case ColorScheme::eight:
-      seen.foreground = platform::ansi_from_bios(foreground & 7);
-      seen.background = platform::ansi_from_bios(background & 7);
+      seen.foreground = ansi_colour[foreground & 7];
+      seen.background = ansi_colour[background & 7];
       seen.bold = (foreground & 8) != 0;
       break;
     case ColorScheme::monochrome:

@@ -84,6 +84,16 @@ e2e_exit_installer() {
   e2e_wait_for "[exit 0]"
 }
 
+# The text is still shown once every key sent before has been read: the
+# program draws the size note of a smaller window only after the input that
+# came before the resize, and the screen again at 80x25.
+e2e_expect_kept() {  # text
+  $e2e_tmux resize-window -t 0 -x 70 -y 20
+  e2e_wait_for "at least 80 columns"
+  $e2e_tmux resize-window -t 0 -x 80 -y 25
+  e2e_wait_for "$1"
+}
+
 e2e_wait_for_file() {  # path, what it stands for
   for _ in $(seq 800); do
     if [ -e "$1" ]; then return 0; fi

@@ -2,18 +2,20 @@
 # A paste of 20 KB, raw (a terminal without bracketed paste) and bracketed, at
 # a field and at a question of both programs: no data file changes, no file
 # is made, nothing is printed, and the program is still there and answers the
-# next key. A bracketed paste is text for its field and stays in it; a raw one
-# is typing, which no question takes.
+# next key. A bracketed paste is text for its field and stays in it, whatever
+# letter it begins with; a raw one is typing, which no question takes unless
+# it was typed once the question was shown.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 user_setup=$(dirname "$binary")/vekuser
 
-paste_file=$e2e_scratch/paste.txt
+lines_file=$e2e_scratch/lines.txt
 i=0
 while [ $i -lt 560 ]; do
   echo "Hello world, yes you can paste line $i"
   i=$((i + 1))
-done >"$paste_file"
+done >"$lines_file"
+paste_file=$e2e_scratch/paste.txt
 printed=$e2e_scratch/printed
 
 paste() {  # raw or bracketed
@@ -38,16 +40,27 @@ answer_until() {  # key, text
   e2e_fail "'$1' never brought '$2'"
 }
 
+# The paste was dropped with a bell, and the question is still there once
+# the program has read the whole paste.
+still_asked() {  # question
+  e2e_wait_for_bells 1
+  e2e_expect_kept "$1"
+}
+
 untouched() {  # what
   diff -r "$source_dir/demo" "$office" >/dev/null || e2e_fail "$1: the office changed"
   [ ! -e "$printed" ] || e2e_fail "$1: something was printed"
 }
 
-# program | where | paste
-while IFS='|' read -r program where kind; do
-  what="$program, $kind paste at the $where"
+# program | where | paste | its first line, before the lines of Hello
+while IFS='|' read -r program where kind first; do
+  what="$program, $kind paste${first:+ beginning '$first'} at the $where"
+  [ "$where" = create ] && what="$what question"
+  echo "$what"  # names the case a failure below is in
+  { [ -z "$first" ] || echo "$first"; cat "$lines_file"; } >"$paste_file"
   e2e_sample_office
   command="VEK_PRINTER='$printed' '$binary' /DEM DM"
+  [ "$where" = create ] && command="VEK_PRINTER='$printed' '$binary' /DEM NW"
   [ "$program" = vekuser ] && command="VEK_PRINTER='$printed' '$user_setup' /DEM DM"
   e2e_start "$office" "$command"
   e2e_count_bells
@@ -57,6 +70,9 @@ while IFS='|' read -r program where kind; do
       e2e_wait_for_cursor 4 21
       e2e_keys Escape
       e2e_wait_for "Save Ammendments of Key File Y/N"
+      ;;
+    vekinstl:create)
+      e2e_wait_for "The Called Key File Was Not Found - Please Press A Key OR C To Create"
       ;;
     vekuser:field) e2e_wait_for_cursor 3 20 ;;
     vekuser:question)
@@ -68,33 +84,59 @@ while IFS='|' read -r program where kind; do
       ;;
   esac
   paste "$kind"
-  case $program:$where:$kind in
-    vekinstl:field:bracketed)
+  case $program:$where:$kind:$first in
+    vekinstl:field:bracketed:*)
       e2e_wait_for "User  Name         :Hello world, yes you can paste line 0Hel"
       e2e_wait_for_cursor 4 61
       e2e_keys Escape
       e2e_wait_for "Save Ammendments of Key File Y/N"
       answer_until n "Print Instalation Details Y/N"
       ;;
-    vekinstl:field:raw)
+    vekinstl:field:raw:*)
       # Typing goes on through the fields and screens to the first question.
       e2e_wait_for "Save Ammendments of Key File Y/N"
       answer_until n "Print Instalation Details Y/N"
       ;;
-    vekinstl:question:*)
+    vekinstl:question:bracketed:*)
+      still_asked "Save Ammendments of Key File Y/N"
+      answer_until n "Print Instalation Details Y/N"
+      ;;
+    vekinstl:question:raw:n*)
+      # Its n answers the question shown; the rest was typed before the print
+      # question appeared, and the y after the n must not print.
+      e2e_wait_for "Print Instalation Details Y/N"
+      answer_until n "Exit Instalation of Application Y/N"
+      ;;
+    vekinstl:question:raw:*)
       e2e_wait_for_bells 1
       answer_until n "Print Instalation Details Y/N"
       ;;
-    vekuser:field:bracketed)
+    vekinstl:create:bracketed:*)
+      # Any key but C declines; the paste's c must not have made the file.
+      still_asked "Please Press A Key OR C To Create"
+      e2e_type "n"
+      e2e_wait_for "Bad Application Key File... Please Hit Any Key"
+      e2e_type "x"
+      e2e_wait_for "Enter  Application     Code"
+      ;;
+    vekuser:field:bracketed:*)
       e2e_wait_for "User Initials :Hel"
       e2e_wait_for_cursor 3 23
       ;;
-    vekuser:field:raw)
+    vekuser:field:raw:*)
       # The typed initials fill the field and name a user who is not there.
       e2e_wait_for "Is This A New User?   Y/N"
       answer_until n "User Initials :Hel"
       ;;
-    vekuser:question:*)
+    vekuser:question:bracketed:*)
+      still_asked "Save Ammendments of User File [Y/N]"
+      answer_until n "Print Setup Details [Y/N]"
+      ;;
+    vekuser:question:raw:n*)
+      e2e_wait_for "Print Setup Details [Y/N]"
+      answer_until n "Exit User SetUp Y/N"
+      ;;
+    vekuser:question:raw:*)
       e2e_wait_for_bells 1
       answer_until n "Print Setup Details [Y/N]"
       ;;
@@ -104,13 +146,21 @@ while IFS='|' read -r program where kind; do
   pgrep -P "$shell" -x "$program" >/dev/null || e2e_fail "$what: the program ended"
   e2e_stop
 done <<'CASES'
-vekinstl|field|bracketed
-vekinstl|field|raw
-vekinstl|question|bracketed
-vekinstl|question|raw
-vekuser|field|bracketed
-vekuser|field|raw
-vekuser|question|bracketed
-vekuser|question|raw
+vekinstl|field|bracketed|
+vekinstl|field|raw|
+vekinstl|question|bracketed|
+vekinstl|question|bracketed|yes
+vekinstl|question|bracketed|Yes
+vekinstl|question|bracketed|no
+vekinstl|question|raw|
+vekinstl|question|raw|ny
+vekinstl|create|bracketed|create
+vekuser|field|bracketed|
+vekuser|field|raw|
+vekuser|question|bracketed|
+vekuser|question|bracketed|yes
+vekuser|question|bracketed|no
+vekuser|question|raw|
+vekuser|question|raw|ny
 CASES
 echo "ok"

@@ -36,16 +36,6 @@ end_holder() {
   holder=""
 }
 
-# The text is still shown once every key sent before has been read: the
-# program draws the size note of a smaller window only after the input that
-# came before the resize, and the screen again at 80x25.
-expect_kept() {  # text
-  $e2e_tmux resize-window -t 0 -x 70 -y 20
-  e2e_wait_for "at least 80 columns"
-  $e2e_tmux resize-window -t 0 -x 80 -y 25
-  e2e_wait_for "$1"
-}
-
 expect_ended() {  # process id
   for _ in $(seq 800); do
     tmux_still_running "$1" || return 0
@@ -102,7 +92,7 @@ e2e_start "$office" "'$installer' /DEM DM"
 installer_saves
 e2e_keys Escape
 e2e_wait_for "The Key File Could Not Be Written... Please Hit Any Key"
-expect_kept "The Key File Could Not Be Written... Please Hit Any Key"
+e2e_expect_kept "The Key File Could Not Be Written... Please Hit Any Key"
 e2e_type "x"
 e2e_installer_print_and_exit n
 e2e_stop
@@ -115,7 +105,7 @@ e2e_start "$office" "'$user_setup' /x y"
 user_setup_saves
 e2e_keys Enter Enter
 e2e_wait_for "The User File Could Not Be Written... Please Hit Any Key"
-expect_kept "The User File Could Not Be Written... Please Hit Any Key"
+e2e_expect_kept "The User File Could Not Be Written... Please Hit Any Key"
 e2e_type "x"
 e2e_wait_for "Print Setup Details [Y/N]"
 e2e_type "n"
@@ -135,7 +125,7 @@ hold_lock "$office/keys/key.DM" 3
 installer_saves
 e2e_type "yy"
 e2e_wait_for "Key File Has Changed Since It Was Read - Overwrite Y/N"
-expect_kept "Key File Has Changed Since It Was Read - Overwrite Y/N"
+e2e_expect_kept "Key File Has Changed Since It Was Read - Overwrite Y/N"
 e2e_type "n"
 e2e_installer_print_and_exit n
 e2e_stop
@@ -213,7 +203,7 @@ e2e_wait_for "Printing - Hit Esc To Stop"
 e2e_keys Escape
 e2e_wait_for "Exit Instalation of Application Y/N"
 expect_spooler_ended
-expect_kept "Exit Instalation of Application Y/N"
+e2e_expect_kept "Exit Instalation of Application Y/N"
 e2e_exit_installer
 e2e_stop
 
@@ -232,7 +222,7 @@ e2e_wait_for "Printing - Hit Esc To Stop"
 e2e_keys Escape
 e2e_wait_for "Exit Instalation of Application Y/N"
 e2e_screen | grep -qF "Printer Error" && e2e_fail "the printer error came before the Esc acted"
-expect_kept "Exit Instalation of Application Y/N"
+e2e_expect_kept "Exit Instalation of Application Y/N"
 e2e_exit_installer
 e2e_stop
 end_holder
