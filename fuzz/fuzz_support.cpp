@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "console/text.h"
 #include "platform/files/files.h"
 #include "platform/pc/pc.h"
 
@@ -112,7 +113,7 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
   const std::string_view line_end = file.line_end;
   for (int line = 0; line < file.line_count; ++line) {
     const std::size_t end = bytes.find(line_end);
-    if (end == std::string_view::npos || end > 79) return false;
+    if (end == std::string_view::npos || end > console::line_length_limit) return false;
     const std::string_view text = bytes.substr(0, end);
     if (text.find_first_of(std::string_view("\r\n\x1a\0", 4)) != std::string_view::npos) {
       return false;

@@ -36,9 +36,9 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 platform::KeyCode key_from_byte(std::uint8_t byte);
 
 // True when bytes are the lines a save of the file writes, each ended by the
-// file's line end and holding at most 79 bytes, none of them a line end, a
-// Ctrl-Z or a NUL (which ends a value's text, as on the PC, so that the rest
-// of its line is not written back).
+// file's line end and no longer than the line buffer, with no line end, Ctrl-Z
+// or NUL in it (a NUL ends a value's text, as on the PC, so that the rest of
+// its line is not written back).
 bool has_saved_shape(std::string_view bytes, const console::DataFileDescription& file);
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
