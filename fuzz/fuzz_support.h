@@ -41,6 +41,16 @@ platform::KeyCode key_from_byte(std::uint8_t byte);
 // its line is not written back).
 bool has_saved_shape(std::string_view bytes, const console::DataFileDescription& file);
 
+// The round trip of a data file holding the fuzzer's bytes, read and saved
+// by a program's own load and save: a file within the size limit loads, and
+// every value read fits the line buffer with no line end or Ctrl-Z in it; a
+// save of what was read has the saved shape; and a file of that shape (what
+// the program writes) comes back byte for byte. load starts the program's
+// state afresh itself, so that it may also check another program's read.
+void check_round_trip(const console::DataFileDescription& file, std::string_view code,
+                      std::string_view bytes, const std::function<bool()>& load,
+                      const std::function<console::SaveResult()>& save);
+
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
 bool is_temporary_name(std::string_view name);
 
