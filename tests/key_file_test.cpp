@@ -12,6 +12,7 @@
 
 #include "console/form.h"
 #include "console/messages.h"
+#include "console/text.h"
 #include "installer/installer.h"
 #include "installer/line_map.h"
 #include "platform/files/files.h"
@@ -21,6 +22,8 @@ namespace {
 
 using test_support::HeadlessTest;
 using test_support::ScratchFolder;
+
+constexpr const console::DataFileDescription& key_file = installer::key_file_description;
 
 std::string crlf_lines(int count, const std::string& (*line)(int)) {
   std::string bytes;
@@ -61,17 +64,17 @@ class KeyFileTest : public HeadlessTest {
   ScratchFolder folder;
 };
 
-TEST_F(KeyFileTest, a_created_file_saved_at_once_has_283_lines_with_the_defaults) {
+TEST_F(KeyFileTest, a_created_file_saved_at_once_has_the_saved_line_count_with_the_defaults) {
   std::filesystem::create_directory("keys");
   backend.queue_keys({'c'});
   ASSERT_TRUE(installer::load_key_file("AB"));
   const std::vector<std::string> created = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(created.size(), 79u);
+  ASSERT_EQ(created.size(), static_cast<std::size_t>(key_file.new_file_line_count));
 
   EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(saved.size(), 283u);
-  for (int line = 1; line <= 283; ++line) {
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(key_file.line_count));
+  for (int line = 1; line <= key_file.line_count; ++line) {
     std::string expected;
     switch (line) {
       case 14:
@@ -108,7 +111,7 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
     std::string bytes;
     std::vector<std::pair<int, std::string>> expected;
   };
-  const std::string long_line(100, 'x');
+  const std::string long_line(console::line_length_limit + 21, 'x');
   const Case cases[] = {
       {"no line feed after the last line", "one\r\ntwo", {{1, "one"}, {2, "two"}, {3, ""}}},
       {"bare line feeds", "one\ntwo\n", {{1, "one"}, {2, "two"}}},
@@ -119,9 +122,9 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
         {2,
          "\xff"
          "2"}}},
-      {"a long line keeps 79 characters",
+      {"a long line keeps what fits the line buffer",
        long_line + "\r\nnext\r\n",
-       {{1, std::string(79, 'x')}, {2, "next"}}},
+       {{1, std::string(console::line_length_limit, 'x')}, {2, "next"}}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -133,13 +136,13 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
   }
 }
 
-TEST_F(KeyFileTest, lines_beyond_283_are_never_saved) {
-  folder.write("keys/key.AB", crlf_lines(300, numbered));
+TEST_F(KeyFileTest, lines_beyond_the_saved_line_count_are_never_saved) {
+  folder.write("keys/key.AB", crlf_lines(key_file.line_count + 17, numbered));
   installer::load_key_file("AB");
   installer::save_key_file();
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(saved.size(), 283u);
-  EXPECT_EQ(saved[282], "line 283");
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(key_file.line_count));
+  EXPECT_EQ(saved.back(), numbered(key_file.line_count));
 }
 
 TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) {
@@ -187,7 +190,8 @@ TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
   EXPECT_TRUE(installer::load_key_file("AB"));
   EXPECT_EQ(console::value_text(1), "found");
   installer::save_key_file();
-  EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(), 283u);
+  EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(),
+            static_cast<std::size_t>(key_file.line_count));
   EXPECT_FALSE(std::filesystem::exists("keys"));
 }
 
