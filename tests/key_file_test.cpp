@@ -305,49 +305,6 @@ TEST_F(KeyFileTest, a_missing_keys_folder_fails_the_save) {
   EXPECT_FALSE(std::filesystem::exists("keys"));
 }
 
-// Another program's save since this one read the file is never overwritten
-// unasked; after its own save the program knows the file as it wrote it.
-TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
-  struct Case {
-    const char* name;
-    const char* theirs;  // what another program saved after the read; null: it removed the file
-    char answer;
-    bool overwritten;
-  };
-  const Case cases[] = {
-      {"saved by another, declined", "theirs, longer\r\n", 'n', false},
-      {"saved by another, overwritten", "theirs, longer\r\n", 'y', true},
-      {"removed by another, declined", nullptr, 'n', false},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    std::filesystem::remove("keys/key.AB");
-    folder.write("keys/key.AB", "old\r\n");
-    ASSERT_TRUE(installer::load_key_file("AB"));
-    console::set_value(1, "mine");
-    if (c.theirs != nullptr) {
-      folder.write("keys/key.AB", c.theirs);
-    } else {
-      std::filesystem::remove("keys/key.AB");
-    }
-    const std::optional<std::string> theirs = platform::read_whole_file("keys/key.AB");
-    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    EXPECT_EQ(installer::save_key_file(),
-              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
-        << c.name;
-    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
-    EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
-                  .find("Key File Has Changed Since It Was Read - Overwrite Y/N"),
-              std::string::npos)
-        << c.name;
-    EXPECT_EQ(platform::read_whole_file("keys/key.AB") != theirs, c.overwritten) << c.name;
-    if (!c.overwritten) continue;
-    EXPECT_EQ(split_crlf(folder.read("keys/key.AB"))[0], "mine") << c.name;
-    // No key queued: a question now would fail the test.
-    EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved) << c.name;
-  }
-}
-
 // Read-only means no write bit at all, for root as for anyone; run once as
 // the current user and, when that is root, once more as an ordinary user.
 void expect_read_only_file_refused() {

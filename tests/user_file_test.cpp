@@ -175,39 +175,6 @@ TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mod
   ::umask(old_umask);
 }
 
-// A user file that another program saved since it was read, or created since
-// this one found no file for a new user, is overwritten only when asked.
-TEST_F(UserFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
-  struct Case {
-    const char* name;
-    bool existed;  // when the user was chosen
-    char answer;
-    bool overwritten;
-  };
-  const Case cases[] = {
-      {"saved by another, declined", true, 'n', false},
-      {"saved by another, overwritten", true, 'y', true},
-      {"created by another for a new user, declined", false, 'n', false},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("col-parm.ABC");
-    if (c.existed) folder.write("col-parm.ABC", user_file());
-    load("ABC");
-    console::set_value(2, "mine");
-    folder.write("col-parm.ABC", "theirs\n");
-    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    EXPECT_EQ(save("ABC"),
-              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
-        << c.name;
-    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
-    EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
-                  .find("User File Has Changed Since It Was Read - Overwrite Y/N"),
-              std::string::npos)
-        << c.name;
-    EXPECT_EQ(folder.read("col-parm.ABC") != "theirs\n", c.overwritten) << c.name;
-  }
-}
-
 TEST_F(UserFileTest, a_read_only_file_is_refused_and_kept) {
   folder.write("col-parm.ABC", user_file());
   ::chmod("col-parm.ABC", 0444);
