@@ -10,6 +10,8 @@
 #include <sstream>
 #include <utility>
 
+#include "console/form.h"
+#include "console/text.h"
 #include "platform/files/files.h"
 #include "platform/pc/pc.h"
 
@@ -112,7 +114,7 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
   const std::string_view line_end = file.line_end;
   for (int line = 0; line < file.line_count; ++line) {
     const std::size_t end = bytes.find(line_end);
-    if (end == std::string_view::npos || end > 79) return false;
+    if (end == std::string_view::npos || end > console::line_length_limit) return false;
     const std::string_view text = bytes.substr(0, end);
     if (text.find_first_of(std::string_view("\r\n\x1a\0", 4)) != std::string_view::npos) {
       return false;
@@ -120,6 +122,38 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
     bytes.remove_prefix(end + line_end.size());
   }
   return bytes.empty();
+}
+
+void check_round_trip(const console::DataFileDescription& file, std::string_view code,
+                      std::string_view bytes, const std::function<bool()>& load,
+                      const std::function<console::SaveResult()>& save) {
+  enter_empty_scratch_folder();
+  const std::string path = console::data_file_name(file, code);
+  write_file(path, bytes);
+  ScriptedBackend backend({});
+  platform::reset_pc(&backend);
+  platform::reset_files();
+  skip_flushes();
+
+  const bool too_large = bytes.size() > platform::data_file_size_limit;
+  check(load() == !too_large, "a file within the size limit loads");
+  for (int line = 1; line <= file.line_count; ++line) {
+    const std::string_view value = console::value_text(line);
+    check(value.size() <= console::line_length_limit, "a value fits the line buffer");
+    check(value.find_first_of(std::string_view("\r\n\x1a", 3)) == std::string_view::npos,
+          "no line end or Ctrl-Z in a value");
+  }
+  if (!too_large) {
+    check(save() == console::SaveResult::saved, "the file saves");
+    const std::optional<std::string> saved = read_file(path);
+    check(saved.has_value(), "the saved file is there");
+    check(has_saved_shape(*saved, file),
+          "a saved file has the saved line count, line ends and line lengths");
+    if (has_saved_shape(bytes, file)) {
+      check(*saved == bytes, "a file as the program writes it round-trips");
+    }
+  }
+  platform::reset_pc(nullptr);
 }
 
 bool is_temporary_name(std::string_view name) {

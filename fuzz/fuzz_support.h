@@ -36,10 +36,20 @@ std::optional<std::string> read_file(const std::filesystem::path& path);
 platform::KeyCode key_from_byte(std::uint8_t byte);
 
 // True when bytes are the lines a save of the file writes, each ended by the
-// file's line end and holding at most 79 bytes, none of them a line end, a
-// Ctrl-Z or a NUL (which ends a value's text, as on the PC, so that the rest
-// of its line is not written back).
+// file's line end and no longer than the line buffer, with no line end, Ctrl-Z
+// or NUL in it (a NUL ends a value's text, as on the PC, so that the rest of
+// its line is not written back).
 bool has_saved_shape(std::string_view bytes, const console::DataFileDescription& file);
+
+// The round trip of a data file holding the fuzzer's bytes, read and saved
+// by a program's own load and save: a file within the size limit loads, and
+// every value read fits the line buffer with no line end or Ctrl-Z in it; a
+// save of what was read has the saved shape; and a file of that shape (what
+// the program writes) comes back byte for byte. load starts the program's
+// state afresh itself, so that it may also check another program's read.
+void check_round_trip(const console::DataFileDescription& file, std::string_view code,
+                      std::string_view bytes, const std::function<bool()>& load,
+                      const std::function<console::SaveResult()>& save);
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
 bool is_temporary_name(std::string_view name);

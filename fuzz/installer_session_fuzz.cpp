@@ -1,7 +1,7 @@
 // libFuzzer target: whole installer sessions on a scripted backend, with a
 // random key file and user file and a random key stream. No crash, and
-// whatever was saved is 283 CR LF lines of at most 79 bytes, with no
-// temporary file left beside it.
+// whatever was saved has the saved shape of a key file, with no temporary
+// file left beside it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -13,7 +13,6 @@
 
 #include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
-#include "installer/default_key_file.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "platform/files/files.h"
@@ -33,9 +32,9 @@ void check_key_files(const std::optional<std::string>& given) {
     const std::optional<std::string> bytes = fuzz_support::read_file(entry.path());
     if (entry.path() == path && bytes == given) continue;
     fuzz_support::check(
-        bytes == installer::default_key_file() ||
+        bytes == console::new_file_bytes(installer::key_file_description) ||
             (bytes && fuzz_support::has_saved_shape(*bytes, installer::key_file_description)),
-        "a saved key file is 283 CR LF lines of at most 79 bytes");
+        "a saved key file has the saved line count, line ends and line lengths");
   }
 }
 

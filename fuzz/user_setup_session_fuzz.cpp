@@ -1,6 +1,6 @@
 // libFuzzer target: whole user setup sessions on a scripted backend, with a
 // random user file for the user ABC and a random key stream. No crash, and
-// every user file saved is 60 LF lines of at most 79 bytes, with no
+// every user file saved has the saved shape of a user file, with no
 // temporary file left beside it.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string> saved = fuzz_support::read_file(entry.path());
     fuzz_support::check(
         saved && fuzz_support::has_saved_shape(*saved, console::user_file_description),
-        "a saved user file is 60 LF lines of at most 79 bytes");
+        "a saved user file has the saved line count, line ends and line lengths");
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 
 #include "console/command_line.h"
 #include "console/file_check.h"
+#include "console/text.h"
 #include "console/user_file_description.h"
 #include "installer/check.h"
 #include "installer/default_key_file.h"
@@ -52,11 +53,14 @@ std::string file_with(int count, const std::map<int, std::string>& lines,
   return bytes;
 }
 
-std::string key_file(const std::map<int, std::string>& lines, int count = 283) {
+constexpr int key_line_count = installer::key_file_description.line_count;
+constexpr int user_line_count = console::user_file_description.line_count;
+
+std::string key_file(const std::map<int, std::string>& lines, int count = key_line_count) {
   return file_with(count, lines, "\r\n");
 }
 
-std::string user_file(const std::map<int, std::string>& lines, int count = 60) {
+std::string user_file(const std::map<int, std::string>& lines, int count = user_line_count) {
   return file_with(count, lines, "\n");
 }
 
@@ -69,25 +73,27 @@ struct CheckCase {
 class CheckTest : public HeadlessTest {};
 
 TEST_F(CheckTest, key_file_lines) {
-  const std::string long_line(80, 'x');
+  const std::string long_line(console::line_length_limit + 1, 'x');
   const CheckCase cases[] = {
       {"saved file", key_file({{48, "80"}, {49, "27,64"}, {78, "Y"}, {79, "n"}}), {}},
       {"new file", console::new_file_bytes(installer::key_file_description), {}},
-      {"line feeds alone", file_with(283, {{66, "001"}}, "\n"), {}},
-      {"no line end after the last line", key_file({{283, ""}}, 282) + "x", {}},
+      {"line feeds alone", file_with(key_line_count, {{66, "001"}}, "\n"), {}},
+      {"no line end after the last line", key_file({}, key_line_count - 1) + "x", {}},
       // A DOS editor ends a file with Ctrl-Z, which the reader drops.
       {"Ctrl-Z after the last line", key_file({}) + "\x1a", {}},
-      {"Ctrl-Z after line feeds alone", file_with(283, {}, "\n") + "\x1a", {}},
+      {"Ctrl-Z after line feeds alone", file_with(key_line_count, {}, "\n") + "\x1a", {}},
       {"one line too many",
-       key_file({}, 284),
+       key_file({}, key_line_count + 1),
        {{284, "284 lines; the program writes 283, or 79 for a new key file"}}},
       {"empty file", "", {{0, "0 lines; the program writes 283, or 79 for a new key file"}}},
       // Line 95 is a grade row's sixth line, which no screen shows.
-      {"79 characters", key_file({{95, std::string(79, 'x')}}), {}},
-      {"80 characters",
+      {"as long as the line buffer",
+       key_file({{95, std::string(console::line_length_limit, 'x')}}),
+       {}},
+      {"longer than the line buffer",
        key_file({{95, long_line}}),
        {{95, "80 characters; only the first 79 are read"}}},
-      {"80 characters in a screen's first field",
+      {"longer than the line buffer in a screen's first field",
        key_file({{1, long_line}}),
        {{1, "80 characters; only the first 79 are read, then cut to 40 when screen 1 is shown"}}},
       {"longer than a field after the first",
@@ -118,10 +124,10 @@ TEST_F(CheckTest, key_file_lines) {
       // The reader drops carriage returns and Ctrl-Z, and a NUL ends the value.
       {"bytes the reader drops", key_file({{1, "A\rB\x1a"}, {48, "80\0\x01x"}}), {}},
       {"line feed amid CR LF",
-       key_file({}, 9) + "\n" + key_file({}, 273),
+       key_file({}, 9) + "\n" + key_file({}, key_line_count - 10),
        {{10, "ends with LF alone, line 1 with CR LF"}}},
       {"CR LF amid line feeds",
-       file_with(2, {}, "\n") + key_file({}, 281),
+       file_with(2, {}, "\n") + key_file({}, key_line_count - 2),
        {{3, "ends with CR LF, line 1 with LF alone"}}},
   };
   const console::FileRules rules =
@@ -135,8 +141,10 @@ TEST_F(CheckTest, user_file_lines) {
   const CheckCase cases[] = {
       {"saved file", user_file({{1, "ABC"}, {2, "1"}, {3, "15"}, {42, "0"}, {44, "Y"}}), {}},
       {"new user, colours empty", user_file({{1, "ABC"}}), {}},
-      {"carriage returns throughout", file_with(60, {{2, "7"}}, "\r\n"), {}},
-      {"DOS editor: CR LF and a closing Ctrl-Z", file_with(60, {{2, "7"}}, "\r\n") + "\x1a", {}},
+      {"carriage returns throughout", file_with(user_line_count, {{2, "7"}}, "\r\n"), {}},
+      {"DOS editor: CR LF and a closing Ctrl-Z",
+       file_with(user_line_count, {{2, "7"}}, "\r\n") + "\x1a",
+       {}},
       {"colour above 15",
        user_file({{2, "16"}}),
        {{2, "read as 16, which is not a colour from 0 to 15"}}},
@@ -195,10 +203,12 @@ TEST_F(CheckTest, user_file_lines) {
   }
 }
 
-// Every line filled to the reader's 79 characters, so that every field cuts.
+// Every line filled to the reader's line buffer, so that every field cuts.
 std::map<int, std::string> full_lines(int count) {
   std::map<int, std::string> lines;
-  for (int line = 1; line <= count; ++line) lines[line] = std::string(79, 'x');
+  for (int line = 1; line <= count; ++line) {
+    lines[line] = std::string(console::line_length_limit, 'x');
+  }
   return lines;
 }
 
@@ -210,14 +220,15 @@ void expect_cut_as_checked(const std::vector<std::string>& saved, const console:
   for (int line = 1; line <= static_cast<int>(saved.size()); ++line) {
     const console::LineRule& rule = rules.lines[line];
     const bool cut = rule.field_width > 0 && (rule.first_field || entered.contains(line));
-    EXPECT_EQ(saved[line - 1].size(), cut ? rule.field_width : 79u) << "line " << line;
+    EXPECT_EQ(saved[line - 1].size(), cut ? rule.field_width : console::line_length_limit)
+        << "line " << line;
   }
 }
 
 TEST_F(CheckTest, installer_save_after_paging_through_the_screens_cuts_what_the_check_says) {
   ScratchFolder folder;
   folder.write("col-parm.ABC", user_file({{1, "ABC"}}));
-  folder.write("keys/key.AB", key_file(full_lines(283)));
+  folder.write("keys/key.AB", key_file(full_lines(key_line_count)));
   for (int screen = 1; screen < installer::install_screen_count; ++screen) {
     backend.queue_keys({platform::key_pgdn});
   }
@@ -230,7 +241,7 @@ TEST_F(CheckTest, installer_save_after_paging_through_the_screens_cuts_what_the_
 
 TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the_check_says) {
   ScratchFolder folder;
-  folder.write("col-parm.ABC", user_file(full_lines(60)));
+  folder.write("col-parm.ABC", user_file(full_lines(user_line_count)));
   // The initials fill their field, which chooses the user and enters the
   // name's field; then screen 2 and screen 1 again.
   backend.queue_text("ABC");

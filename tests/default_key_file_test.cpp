@@ -18,8 +18,9 @@ TEST(DefaultKeyFile, holds_the_drives_page_layout_and_display_variables_and_no_m
   };
   const std::vector<std::string> lines =
       test_support::split_lines(console::new_file_bytes(installer::key_file_description), "\r\n");
-  ASSERT_EQ(lines.size(), 79u);
-  for (int line = 1; line <= 79; ++line) {
+  const int count = installer::key_file_description.new_file_line_count;
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
+  for (int line = 1; line <= count; ++line) {
     const auto found = filled.find(line);
     EXPECT_EQ(lines[line - 1], found == filled.end() ? "" : found->second) << "line " << line;
   }

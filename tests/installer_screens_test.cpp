@@ -12,6 +12,7 @@
 #include "console/form.h"
 #include "console/text.h"
 #include "installer/installer.h"
+#include "installer/key_file.h"
 #include "installer/line_map.h"
 #include "installer/screens.h"
 
@@ -51,7 +52,7 @@ void fill_entries_with_leftovers() {
 
 // (screen, entry) editing a key-file line; (0, 0) for a line no screen shows.
 using Owner = std::pair<int, int>;
-using LineOwners = std::array<Owner, installer::key_file_line_count + 1>;
+using LineOwners = std::array<Owner, installer::key_file_description.line_count + 1>;
 
 // Key-file lines first_line, first_line + line_step, ... up to last_line are
 // edited by entries first_entry, first_entry + entry_step, ... of one screen.
@@ -115,7 +116,7 @@ LineOwners actual_line_owners() {
     for (int entry = 1; entry < form_state.entry_count; ++entry) {
       const int line = form_state.fields[entry].value_index;
       if (line == 0) continue;
-      if (line < 0 || line > installer::key_file_line_count) {
+      if (line < 0 || line > installer::key_file_description.line_count) {
         ADD_FAILURE() << "screen " << screen << " entry " << entry << " edits line " << line;
         continue;
       }
@@ -131,13 +132,13 @@ TEST_F(InstallScreens, every_key_file_line_has_its_one_entry) {
   const LineOwners expected = expected_line_owners();
   for (int line : unshown_lines) EXPECT_EQ(expected[line], Owner{}) << "line " << line;
   int unshown = 0;
-  for (int line = 1; line <= installer::key_file_line_count; ++line) {
+  for (int line = 1; line <= installer::key_file_description.line_count; ++line) {
     if (expected[line] == Owner{}) ++unshown;
   }
   ASSERT_EQ(unshown, static_cast<int>(std::size(unshown_lines))) << "test data leaves a gap";
 
   const LineOwners actual = actual_line_owners();
-  for (int line = 1; line <= installer::key_file_line_count; ++line) {
+  for (int line = 1; line <= installer::key_file_description.line_count; ++line) {
     EXPECT_EQ(actual[line], expected[line]) << "key-file line " << line;
   }
 }

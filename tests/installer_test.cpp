@@ -11,6 +11,7 @@
 #include "console/editor.h"
 #include "console/messages.h"
 #include "console/screen.h"
+#include "console/user_file_description.h"
 #include "installer/key_file.h"
 #include "tests/support.h"
 
@@ -23,9 +24,12 @@ using test_support::ScratchFolder;
 
 const std::string farewell = "                  Returning   To   System    From  VEKINSTL\n";
 
-std::string user_file(int lines) {
+// A user file whose line n holds n.
+std::string user_file() {
   std::string bytes;
-  for (int n = 1; n <= lines; ++n) bytes += std::to_string(n) + "\n";
+  for (int n = 1; n <= console::user_file_description.line_count; ++n) {
+    bytes += std::to_string(n) + "\n";
+  }
   return bytes;
 }
 
@@ -33,7 +37,7 @@ class InstallerTest : public HeadlessTest {
  protected:
   void SetUp() override {
     HeadlessTest::SetUp();
-    folder.write("col-parm.ABC", user_file(60));
+    folder.write("col-parm.ABC", user_file());
     folder.write("keys/key.XY", "Office\r\n");
   }
 
@@ -187,7 +191,7 @@ TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
   for (std::size_t at = saved.find("\r\n"); at != std::string::npos;
        at = saved.find("\r\n", at + 2))
     ++lines;
-  EXPECT_EQ(lines, 283u);
+  EXPECT_EQ(lines, static_cast<std::size_t>(installer::key_file_description.line_count));
   EXPECT_EQ(saved.substr(26, 7), "\\VEK\\\r\n");
 }
 
@@ -210,7 +214,7 @@ TEST_F(InstallerTest, a_short_user_file_gives_zero_for_the_missing_colours) {
 }
 
 TEST_F(InstallerTest, user_codes_that_would_leave_the_folder_open_no_file) {
-  folder.write("x", user_file(60));
+  folder.write("x", user_file());
   backend.queue_keys({' '});  // the message
   backend.queue_keys({key_esc});
   EXPECT_EQ(run({"/../x", "XY"}), console::exit_done);

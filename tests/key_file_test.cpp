@@ -12,6 +12,7 @@
 
 #include "console/form.h"
 #include "console/messages.h"
+#include "console/text.h"
 #include "installer/installer.h"
 #include "installer/line_map.h"
 #include "platform/files/files.h"
@@ -21,6 +22,8 @@ namespace {
 
 using test_support::HeadlessTest;
 using test_support::ScratchFolder;
+
+constexpr const console::DataFileDescription& key_file = installer::key_file_description;
 
 std::string crlf_lines(int count, const std::string& (*line)(int)) {
   std::string bytes;
@@ -61,17 +64,17 @@ class KeyFileTest : public HeadlessTest {
   ScratchFolder folder;
 };
 
-TEST_F(KeyFileTest, a_created_file_saved_at_once_has_283_lines_with_the_defaults) {
+TEST_F(KeyFileTest, a_created_file_saved_at_once_has_the_saved_line_count_with_the_defaults) {
   std::filesystem::create_directory("keys");
   backend.queue_keys({'c'});
   ASSERT_TRUE(installer::load_key_file("AB"));
   const std::vector<std::string> created = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(created.size(), 79u);
+  ASSERT_EQ(created.size(), static_cast<std::size_t>(key_file.new_file_line_count));
 
   EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved);
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(saved.size(), 283u);
-  for (int line = 1; line <= 283; ++line) {
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(key_file.line_count));
+  for (int line = 1; line <= key_file.line_count; ++line) {
     std::string expected;
     switch (line) {
       case 14:
@@ -108,7 +111,7 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
     std::string bytes;
     std::vector<std::pair<int, std::string>> expected;
   };
-  const std::string long_line(100, 'x');
+  const std::string long_line(console::line_length_limit + 21, 'x');
   const Case cases[] = {
       {"no line feed after the last line", "one\r\ntwo", {{1, "one"}, {2, "two"}, {3, ""}}},
       {"bare line feeds", "one\ntwo\n", {{1, "one"}, {2, "two"}}},
@@ -119,9 +122,9 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
         {2,
          "\xff"
          "2"}}},
-      {"a long line keeps 79 characters",
+      {"a long line keeps what fits the line buffer",
        long_line + "\r\nnext\r\n",
-       {{1, std::string(79, 'x')}, {2, "next"}}},
+       {{1, std::string(console::line_length_limit, 'x')}, {2, "next"}}},
   };
   for (const Case& c : cases) {
     SetUp();
@@ -133,13 +136,13 @@ TEST_F(KeyFileTest, loading_keeps_line_numbers_whatever_the_line_ends) {
   }
 }
 
-TEST_F(KeyFileTest, lines_beyond_283_are_never_saved) {
-  folder.write("keys/key.AB", crlf_lines(300, numbered));
+TEST_F(KeyFileTest, lines_beyond_the_saved_line_count_are_never_saved) {
+  folder.write("keys/key.AB", crlf_lines(key_file.line_count + 17, numbered));
   installer::load_key_file("AB");
   installer::save_key_file();
   const std::vector<std::string> saved = split_crlf(folder.read("keys/key.AB"));
-  ASSERT_EQ(saved.size(), 283u);
-  EXPECT_EQ(saved[282], "line 283");
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(key_file.line_count));
+  EXPECT_EQ(saved.back(), numbered(key_file.line_count));
 }
 
 TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) {
@@ -187,7 +190,8 @@ TEST_F(KeyFileTest, the_file_and_folder_are_found_under_another_letter_case) {
   EXPECT_TRUE(installer::load_key_file("AB"));
   EXPECT_EQ(console::value_text(1), "found");
   installer::save_key_file();
-  EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(), 283u);
+  EXPECT_EQ(split_crlf(folder.read("KEYS/KEY.ab")).size(),
+            static_cast<std::size_t>(key_file.line_count));
   EXPECT_FALSE(std::filesystem::exists("keys"));
 }
 
@@ -299,49 +303,6 @@ TEST_F(KeyFileTest, a_failed_fsync_is_not_retried) {
 TEST_F(KeyFileTest, a_missing_keys_folder_fails_the_save) {
   EXPECT_EQ(installer::save_key_file(), console::SaveResult::failed);
   EXPECT_FALSE(std::filesystem::exists("keys"));
-}
-
-// Another program's save since this one read the file is never overwritten
-// unasked; after its own save the program knows the file as it wrote it.
-TEST_F(KeyFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
-  struct Case {
-    const char* name;
-    const char* theirs;  // what another program saved after the read; null: it removed the file
-    char answer;
-    bool overwritten;
-  };
-  const Case cases[] = {
-      {"saved by another, declined", "theirs, longer\r\n", 'n', false},
-      {"saved by another, overwritten", "theirs, longer\r\n", 'y', true},
-      {"removed by another, declined", nullptr, 'n', false},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    std::filesystem::remove("keys/key.AB");
-    folder.write("keys/key.AB", "old\r\n");
-    ASSERT_TRUE(installer::load_key_file("AB"));
-    console::set_value(1, "mine");
-    if (c.theirs != nullptr) {
-      folder.write("keys/key.AB", c.theirs);
-    } else {
-      std::filesystem::remove("keys/key.AB");
-    }
-    const std::optional<std::string> theirs = platform::read_whole_file("keys/key.AB");
-    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    EXPECT_EQ(installer::save_key_file(),
-              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
-        << c.name;
-    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
-    EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
-                  .find("Key File Has Changed Since It Was Read - Overwrite Y/N"),
-              std::string::npos)
-        << c.name;
-    EXPECT_EQ(platform::read_whole_file("keys/key.AB") != theirs, c.overwritten) << c.name;
-    if (!c.overwritten) continue;
-    EXPECT_EQ(split_crlf(folder.read("keys/key.AB"))[0], "mine") << c.name;
-    // No key queued: a question now would fail the test.
-    EXPECT_EQ(installer::save_key_file(), console::SaveResult::saved) << c.name;
-  }
 }
 
 // Read-only means no write bit at all, for root as for anyone; run once as

@@ -13,6 +13,7 @@
 #include "console/form.h"
 #include "console/messages.h"
 #include "console/screen.h"
+#include "console/text.h"
 #include "console/user_file_description.h"
 #include "tests/support.h"
 #include "usersetup/user_setup.h"
@@ -28,7 +29,9 @@ std::string line_text(int line, const std::string& tag) {
   return entry != 0 ? std::to_string(entry) : tag + std::to_string(line);
 }
 
-std::string user_file(int lines, const std::string& tag = "L") {
+constexpr int saved_lines = console::user_file_description.line_count;
+
+std::string user_file(int lines = saved_lines, const std::string& tag = "L") {
   std::string bytes;
   for (int line = 1; line <= lines; ++line) bytes += line_text(line, tag) + "\n";
   return bytes;
@@ -55,14 +58,14 @@ class UserFileTest : public HeadlessTest {
 };
 
 TEST_F(UserFileTest, a_file_read_and_saved_again_keeps_its_bytes) {
-  folder.write("col-parm.ABC", user_file(60));
+  folder.write("col-parm.ABC", user_file());
   EXPECT_TRUE(load("ABC"));
-  for (int line = 1; line <= 60; ++line) EXPECT_EQ(slot(line), line_text(line, "L"));
+  for (int line = 1; line <= saved_lines; ++line) EXPECT_EQ(slot(line), line_text(line, "L"));
   for (int entry = 1; entry <= 12; ++entry) EXPECT_EQ(console::colour(entry), entry);
   const platform::FileVersion read = platform::file_version("col-parm.ABC");
   EXPECT_EQ(save("ABC"), console::SaveResult::saved);
   EXPECT_NE(platform::file_version("col-parm.ABC"), read);
-  EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
+  EXPECT_EQ(folder.read("col-parm.ABC"), user_file());
 }
 
 TEST_F(UserFileTest, a_short_file_read_after_another_user_keeps_what_it_does_not_reach) {
@@ -76,11 +79,11 @@ TEST_F(UserFileTest, a_short_file_read_after_another_user_keeps_what_it_does_not
   };
   for (const Case& c : cases) {
     SetUp();
-    folder.write("col-parm.XYZ", user_file(60, "X"));
+    folder.write("col-parm.XYZ", user_file(saved_lines, "X"));
     folder.write("col-parm.ABC", user_file(c.lines, "A"));
     load("XYZ");
     EXPECT_TRUE(load("ABC"));
-    for (int line = 1; line <= 60; ++line) {
+    for (int line = 1; line <= saved_lines; ++line) {
       std::string expected = line_text(line, line <= c.lines ? "A" : "X");
       for (const int emptied : c.emptied) {
         if (emptied == line) expected.clear();
@@ -113,38 +116,38 @@ TEST_F(UserFileTest, colour_lines_are_read_with_the_standard_decimal_conversion)
 
 TEST_F(UserFileTest, lines_are_read_alike_whatever_their_ends_and_length) {
   std::string bytes;
-  for (int line = 1; line <= 60; ++line) {
-    bytes += line == 9 ? std::string(100, 'n') : line_text(line, "L");
+  for (int line = 1; line <= saved_lines; ++line) {
+    bytes += line == 9 ? std::string(console::line_length_limit + 21, 'n') : line_text(line, "L");
     bytes += "\r\n";
   }
   folder.write("col-parm.ABC", bytes);
   load("ABC");
-  EXPECT_EQ(slot(9), std::string(79, 'n'));
+  EXPECT_EQ(slot(9), std::string(console::line_length_limit, 'n'));
   EXPECT_EQ(slot(10), "L10");
-  EXPECT_EQ(slot(60), "L60");
+  EXPECT_EQ(slot(saved_lines), line_text(saved_lines, "L"));
 }
 
 TEST_F(UserFileTest, codes_that_cannot_name_a_file_read_as_new_users_and_are_never_saved) {
-  folder.write("x", user_file(60));
+  folder.write("x", user_file());
   const std::string codes[] = {"../x", "a/b", "..", ".", "a\\b", std::string("a\x01", 2)};
   for (const std::string& code : codes) {
     EXPECT_FALSE(load(code)) << code;
     EXPECT_EQ(save(code), console::SaveResult::failed) << code;
   }
-  EXPECT_EQ(folder.read("x"), user_file(60));
+  EXPECT_EQ(folder.read("x"), user_file());
 }
 
 TEST_F(UserFileTest, a_user_file_linked_out_of_the_office_is_neither_read_nor_written) {
   const std::filesystem::path& outside = folder.outside();
-  folder.write("../" + outside.filename().string() + "/col-parm.ABC", user_file(60));
+  folder.write("../" + outside.filename().string() + "/col-parm.ABC", user_file());
   std::filesystem::create_symlink(outside / "col-parm.ABC", "col-parm.ABC");
   EXPECT_FALSE(load("ABC"));
   EXPECT_EQ(save("ABC"), console::SaveResult::failed);
-  EXPECT_EQ(folder.read("../" + outside.filename().string() + "/col-parm.ABC"), user_file(60));
+  EXPECT_EQ(folder.read("../" + outside.filename().string() + "/col-parm.ABC"), user_file());
 }
 
 TEST_F(UserFileTest, a_code_finds_and_replaces_the_file_under_any_letter_case) {
-  folder.write("col-parm.ABC", user_file(60));
+  folder.write("col-parm.ABC", user_file());
   EXPECT_TRUE(load("abc"));
   console::set_value(2, "New Name");
   EXPECT_EQ(save("abc"), console::SaveResult::saved);
@@ -162,9 +165,9 @@ TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mod
   const mode_t old_umask = ::umask(0);
   EXPECT_EQ(save("NEW"), console::SaveResult::saved);
   EXPECT_EQ(mode_of("col-parm.NEW"), 0600u);
-  EXPECT_EQ(folder.read("col-parm.NEW"), std::string(60, '\n'));
+  EXPECT_EQ(folder.read("col-parm.NEW"), std::string(saved_lines, '\n'));
 
-  folder.write("col-parm.OLD", user_file(60));
+  folder.write("col-parm.OLD", user_file());
   ::chmod("col-parm.OLD", 0640);
   load("OLD");
   save("OLD");
@@ -172,45 +175,12 @@ TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mod
   ::umask(old_umask);
 }
 
-// A user file that another program saved since it was read, or created since
-// this one found no file for a new user, is overwritten only when asked.
-TEST_F(UserFileTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
-  struct Case {
-    const char* name;
-    bool existed;  // when the user was chosen
-    char answer;
-    bool overwritten;
-  };
-  const Case cases[] = {
-      {"saved by another, declined", true, 'n', false},
-      {"saved by another, overwritten", true, 'y', true},
-      {"created by another for a new user, declined", false, 'n', false},
-  };
-  for (const Case& c : cases) {
-    std::filesystem::remove("col-parm.ABC");
-    if (c.existed) folder.write("col-parm.ABC", user_file(60));
-    load("ABC");
-    console::set_value(2, "mine");
-    folder.write("col-parm.ABC", "theirs\n");
-    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    EXPECT_EQ(save("ABC"),
-              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
-        << c.name;
-    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
-    EXPECT_NE(platform::screen_row_text(backend.presented(), 24)
-                  .find("User File Has Changed Since It Was Read - Overwrite Y/N"),
-              std::string::npos)
-        << c.name;
-    EXPECT_EQ(folder.read("col-parm.ABC") != "theirs\n", c.overwritten) << c.name;
-  }
-}
-
 TEST_F(UserFileTest, a_read_only_file_is_refused_and_kept) {
-  folder.write("col-parm.ABC", user_file(60));
+  folder.write("col-parm.ABC", user_file());
   ::chmod("col-parm.ABC", 0444);
   console::set_value(1, "changed");
   EXPECT_EQ(save("ABC"), console::SaveResult::failed);
-  EXPECT_EQ(folder.read("col-parm.ABC"), user_file(60));
+  EXPECT_EQ(folder.read("col-parm.ABC"), user_file());
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ using test_support::ScratchFolder;
 const std::string farewell = "                  Returning   To   System    From  VEKUSER\n";
 
 // A file whose line n holds tag and n, or on a colour line the number given.
-std::string user_file(const std::string& tag, int lines = 60, int colour = 1) {
+constexpr int saved_lines = console::user_file_description.line_count;
+
+std::string user_file(const std::string& tag, int lines = saved_lines, int colour = 1) {
   std::string bytes;
   for (int line = 1; line <= lines; ++line) {
     const bool colour_line = console::colour_entry_of(console::user_file_description, line) != 0;
@@ -100,7 +102,7 @@ TEST_F(UserSetupTest,
 }
 
 TEST_F(UserSetupTest, initials_of_a_user_read_the_file_and_draw_it_in_its_colours) {
-  folder.write("col-parm.ABC", user_file("A", 60, 4));
+  folder.write("col-parm.ABC", user_file("A", saved_lines, 4));
   backend.queue_text("ABC");  // the third character ends the field by itself
   run_until_keys_run_out();
   EXPECT_EQ(usersetup::user_setup_state.user_code, "ABC");
@@ -244,7 +246,7 @@ TEST_F(UserSetupTest, no_to_the_exit_question_runs_the_screens_again_with_the_ed
 TEST_F(UserSetupTest, a_save_before_any_user_writes_the_file_with_the_empty_extension) {
   queue_leave('y');
   EXPECT_EQ(run(), console::exit_done);
-  EXPECT_EQ(folder.read("col-parm."), std::string(60, '\n'));
+  EXPECT_EQ(folder.read("col-parm."), std::string(saved_lines, '\n'));
 }
 
 TEST_F(UserSetupTest, a_failed_save_is_told_and_the_old_file_kept) {

@@ -1,0 +1,140 @@
+// What both programs' saves of their data files share: a file another program
+// changed on disk since it was read is overwritten only when the operator asks.
+#include "console/data_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "console/form.h"
+#include "console/user_file_description.h"
+#include "installer/installer.h"
+#include "installer/key_file.h"
+#include "platform/files/files.h"
+#include "tests/support.h"
+#include "usersetup/user_file.h"
+#include "usersetup/user_setup.h"
+
+namespace {
+
+using test_support::HeadlessTest;
+using test_support::ScratchFolder;
+
+// A data file and the program that edits it.
+struct EditedFile {
+  const char* name;
+  const console::DataFileDescription* file;
+  const char* code;
+  void (*start)(std::string_view code);  // a fresh program with the code chosen
+  bool (*load)();
+  console::SaveResult (*save)();
+  const char* theirs;    // what another program saves
+  const char* question;  // as the program asks it
+  // The user setup edits a file it did not find, as a new user's; the
+  // installer goes no further without a key file.
+  bool edits_a_missing_file;
+};
+
+void PrintTo(const EditedFile& edited, std::ostream* out) {
+  *out << edited.name;
+}
+
+const EditedFile key_file = {
+    .name = "key_file",
+    .file = &installer::key_file_description,
+    .code = "AB",
+    .start =
+        [](std::string_view code) {
+          installer::reset_installer();
+          installer::installer_state.application_code = code;
+        },
+    .load = [] { return installer::load_key_file(installer::installer_state.application_code); },
+    .save = installer::save_key_file,
+    .theirs = "theirs, longer\r\n",
+    .question = "Key File Has Changed Since It Was Read - Overwrite Y/N",
+    .edits_a_missing_file = false,
+};
+
+const EditedFile user_file = {
+    .name = "user_file",
+    .file = &console::user_file_description,
+    .code = "ABC",
+    .start =
+        [](std::string_view code) {
+          usersetup::reset_user_setup();
+          usersetup::user_setup_state.user_code = code;
+        },
+    .load = usersetup::load_user_file,
+    .save = usersetup::save_user_file,
+    .theirs = "theirs\n",
+    .question = "User File Has Changed Since It Was Read - Overwrite Y/N",
+    .edits_a_missing_file = true,
+};
+
+class ChangedOnDiskTest : public HeadlessTest, public ::testing::WithParamInterface<EditedFile> {
+ protected:
+  ScratchFolder folder;
+};
+
+// Another program's save since this one read the file, or its file where this
+// one found none, is never overwritten unasked; after its own save the
+// program knows the file as it wrote it.
+TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_when_asked) {
+  const EditedFile& edited = GetParam();
+  const console::DataFileDescription& file = *edited.file;
+  const std::string path = console::data_file_name(file, edited.code);
+  std::string old;
+  for (int line = 1; line <= file.line_count; ++line) old += "old" + std::string(file.line_end);
+  struct Case {
+    const char* name;
+    bool existed;       // when the program read it
+    bool theirs_saved;  // false: the other program removed the file
+    char answer;
+    bool overwritten;
+  };
+  const Case cases[] = {
+      {"saved by another, declined", true, true, 'n', false},
+      {"saved by another, overwritten", true, true, 'y', true},
+      {"removed by another, declined", true, false, 'n', false},
+      {"created by another where there was none, declined", false, true, 'n', false},
+  };
+  for (const Case& c : cases) {
+    if (!c.existed && !edited.edits_a_missing_file) continue;
+    SetUp();
+    edited.start(edited.code);
+    std::filesystem::remove(path);
+    if (c.existed) folder.write(path, old);
+    ASSERT_EQ(edited.load(), c.existed) << c.name;
+    console::set_value(1, "mine");
+    if (c.theirs_saved) {
+      folder.write(path, edited.theirs);
+    } else {
+      std::filesystem::remove(path);
+    }
+    const std::optional<std::string> theirs = platform::read_whole_file(path);
+    backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
+    EXPECT_EQ(edited.save(),
+              c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
+        << c.name;
+    EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
+    EXPECT_NE(platform::screen_row_text(backend.presented(), 24).find(edited.question),
+              std::string::npos)
+        << c.name;
+    EXPECT_EQ(platform::read_whole_file(path) != theirs, c.overwritten) << c.name;
+    if (!c.overwritten) continue;
+    EXPECT_EQ(test_support::split_lines(folder.read(path), file.line_end)[0], "mine") << c.name;
+    // No key queued: a question now would fail the test.
+    EXPECT_EQ(edited.save(), console::SaveResult::saved) << c.name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachFile, ChangedOnDiskTest, ::testing::Values(key_file, user_file),
+                         [](const ::testing::TestParamInfo<EditedFile>& param) {
+                           return std::string(param.param.name);
+                         });
+
+}  // namespace
