@@ -125,7 +125,7 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
 }
 
 void check_round_trip(const console::DataFileDescription& file, std::string_view code,
-                      std::string_view bytes, const std::function<bool()>& load,
+                      std::string_view bytes, const std::function<platform::FileRead()>& load,
                       const std::function<console::SaveResult()>& save) {
   enter_empty_scratch_folder();
   const std::string path = console::data_file_name(file, code);
@@ -136,7 +136,7 @@ void check_round_trip(const console::DataFileDescription& file, std::string_view
   skip_flushes();
 
   const bool too_large = bytes.size() > platform::data_file_size_limit;
-  check(load() == !too_large, "a file within the size limit loads");
+  check(static_cast<bool>(load()) == !too_large, "a file within the size limit loads");
   for (int line = 1; line <= file.line_count; ++line) {
     const std::string_view value = console::value_text(line);
     check(value.size() <= console::line_length_limit, "a value fits the line buffer");

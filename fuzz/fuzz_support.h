@@ -48,7 +48,7 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
 // the program writes) comes back byte for byte. load starts the program's
 // state afresh itself, so that it may also check another program's read.
 void check_round_trip(const console::DataFileDescription& file, std::string_view code,
-                      std::string_view bytes, const std::function<bool()>& load,
+                      std::string_view bytes, const std::function<platform::FileRead()>& load,
                       const std::function<console::SaveResult()>& save);
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".

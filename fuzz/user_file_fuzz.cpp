@@ -19,9 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The installer reads only the colours, before the user setup reads it all.
         installer::reset_installer();
         installer::installer_state.user_code = "ABC";
-        fuzz_support::check(
-            installer::load_user_colours() == (bytes.size() <= platform::data_file_size_limit),
-            "the installer reads a user file within the size limit");
+        fuzz_support::check(static_cast<bool>(installer::load_user_colours()) ==
+                                (bytes.size() <= platform::data_file_size_limit),
+                            "the installer reads a user file within the size limit");
         usersetup::reset_user_setup();
         usersetup::user_setup_state.user_code = "ABC";
         return usersetup::load_user_file();

@@ -30,7 +30,7 @@ struct EditedFile {
   const console::DataFileDescription* file;
   const char* code;
   void (*start)(std::string_view code);  // a fresh program with the code chosen
-  bool (*load)();
+  platform::FileRead (*load)();
   console::SaveResult (*save)();
   const char* theirs;    // what another program saves
   const char* question;  // as the program asks it
@@ -108,7 +108,7 @@ TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_w
     edited.start(edited.code);
     std::filesystem::remove(path);
     if (c.existed) folder.write(path, old);
-    ASSERT_EQ(edited.load(), c.existed) << c.name;
+    ASSERT_EQ(static_cast<bool>(edited.load()), c.existed) << c.name;
     console::set_value(1, "mine");
     if (c.theirs_saved) {
       folder.write(path, edited.theirs);
