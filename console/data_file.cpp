@@ -22,9 +22,10 @@ SaveResult replace_unless_declined(const DataFileDescription& file, const std::s
         platform::replace_file_version(path, bytes, expected, &version, file.new_file_mode);
     if (result == platform::ReplaceResult::replaced) return SaveResult::saved;
     if (result != platform::ReplaceResult::changed) return SaveResult::failed;
-    if (!ask_yes_no(file.changed_question)) return SaveResult::declined;
-    // Overwrite what is there now; should it change again meanwhile, ask again.
+    // Yes overwrites the file as it was when asked: a change made while the
+    // question waits is asked about again, never overwritten unseen.
     expected = platform::file_version(path);
+    if (!ask_yes_no(file.changed_question)) return SaveResult::declined;
   }
 }
 

@@ -132,6 +132,30 @@ TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_w
   }
 }
 
+// Another save made while the operator is at the question is asked about
+// again: a yes overwrites only what the question was about.
+TEST_P(ChangedOnDiskTest, a_change_made_while_the_question_waits_is_asked_about_again) {
+  const EditedFile& edited = GetParam();
+  const console::DataFileDescription& file = *edited.file;
+  const std::string path = console::data_file_name(file, edited.code);
+  edited.start(edited.code);
+  folder.write(path, "old" + std::string(file.line_end));
+  ASSERT_TRUE(edited.load());
+  console::set_value(1, "mine");
+  folder.write(path, edited.theirs);
+  const std::string again = "again, " + std::string(edited.theirs);
+  int questions = 0;
+  backend.on_present = [&](const platform::VideoMemory& video) {
+    if (platform::screen_row_text(video, 24).find(edited.question) == std::string::npos) return;
+    if (++questions == 1) folder.write(path, again);
+  };
+  backend.queue_keys({'y', 'n'});
+  EXPECT_EQ(edited.save(), console::SaveResult::declined);
+  EXPECT_EQ(backend.pending_keys(), 0u) << "the question was not asked again";
+  EXPECT_EQ(folder.read(path), again);
+  backend.on_present = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachFile, ChangedOnDiskTest, ::testing::Values(key_file, user_file),
                          [](const ::testing::TestParamInfo<EditedFile>& param) {
                            return std::string(param.param.name);

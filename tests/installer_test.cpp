@@ -195,6 +195,66 @@ TEST_F(InstallerTest, a_missing_key_file_can_be_created_at_log_in) {
   EXPECT_EQ(saved.substr(26, 7), "\\VEK\\\r\n");
 }
 
+// A data file that is there but cannot be read is told with its reason below
+// the message, and never offered for creation.
+TEST_F(InstallerTest, an_unreadable_file_is_told_with_its_reason_and_never_created) {
+  struct Case {
+    const char* name;
+    const char* arguments[2];
+    const char* folder;  // at the data file's name
+    const char* message;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"user file",
+       {"/abc", "XY"},
+       "col-parm.ABC",
+       "Bad Parameters File......Please Hit Any Key",
+       "col-parm.ABC: a folder, not a file"},
+      {"key file",
+       {"/abc", "DI"},
+       "keys/key.DI",
+       "Bad Application Key File... Please Hit Any Key",
+       "keys/key.DI: a folder, not a file"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove(c.folder);
+    std::filesystem::create_directory(c.folder);
+    bool told = false;
+    backend.on_present = [&](const platform::VideoMemory& video) {
+      told = told || (platform::screen_row_text(video, 24).find(c.message) != std::string::npos &&
+                      platform::screen_row_text(video, 25).find(c.reason) != std::string::npos);
+    };
+    backend.queue_keys({key_esc});  // dismisses the message, then leaves at the prompt
+    backend.queue_keys({key_esc});
+    EXPECT_EQ(run({c.arguments[0], c.arguments[1]}), console::exit_done) << c.name;
+    backend.on_present = nullptr;
+    EXPECT_TRUE(told) << c.name;
+    EXPECT_FALSE(backend.showed("OR C To Create")) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << c.name;
+    std::filesystem::remove(c.folder);
+  }
+}
+
+// At the create question of a file that another workstation creates
+// meanwhile, C reads that file: it is never replaced by a new one.
+TEST_F(InstallerTest, a_key_file_made_while_the_create_question_waits_is_read_not_replaced) {
+  backend.on_present = [&](const platform::VideoMemory& video) {
+    if (platform::screen_row_text(video, 24).find("OR C To Create") != std::string::npos &&
+        !std::filesystem::exists("keys/key.NE")) {
+      folder.write("keys/key.NE", "Theirs\r\n");
+    }
+  };
+  backend.queue_keys({'c'});
+  queue_leave('n');
+  EXPECT_EQ(run({"/abc", "NE"}), console::exit_done);
+  backend.on_present = nullptr;
+  EXPECT_EQ(folder.read("keys/key.NE"), "Theirs\r\n");
+  EXPECT_EQ(console::value_text(1), "Theirs");
+  EXPECT_EQ(backend.pending_keys(), 0u);
+}
+
 TEST_F(InstallerTest, user_colours_come_from_lines_2_to_8_and_38_to_42) {
   queue_leave();
   EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);

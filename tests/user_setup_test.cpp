@@ -139,6 +139,29 @@ TEST_F(UserSetupTest, unknown_initials_ask_whether_it_is_a_new_user) {
   EXPECT_EQ(backend.pending_keys(), 0u);
 }
 
+// A user file that is there but cannot be read is no new user: the operator
+// is told why and stays in the initials field.
+TEST_F(UserSetupTest, an_unreadable_user_file_is_told_and_never_taken_for_a_new_user) {
+  std::filesystem::create_directory("col-parm.DIR");
+  bool told = false;
+  backend.on_present = [&](const platform::VideoMemory& video) {
+    told = told ||
+           (platform::screen_row_text(video, 24).find(
+                "The User File Could Not Be Read... Please Hit Any Key") != std::string::npos &&
+            platform::screen_row_text(video, 25).find("col-parm.DIR: a folder, not a file") !=
+                std::string::npos);
+  };
+  backend.queue_text("DIR");  // a full field ends the edit
+  backend.queue_keys({' '});  // dismisses the message
+  run_until_keys_run_out();
+  backend.on_present = nullptr;
+  EXPECT_TRUE(told);
+  EXPECT_FALSE(backend.showed("Is This A New User?"));
+  EXPECT_EQ(current_entry(), 1);
+  EXPECT_EQ(presented_row(3).substr(19, 3), "DIR");
+  EXPECT_TRUE(std::filesystem::is_directory("col-parm.DIR"));
+}
+
 TEST_F(UserSetupTest, a_second_user_is_read_over_the_first_without_clearing) {
   folder.write("col-parm.XYZ", user_file("X"));
   folder.write("col-parm.ABC", user_file("A", 44));

@@ -12,6 +12,7 @@ void HeadlessBackend::present(const VideoMemory& video) {
   presented_ = video;
   ++presents_;
   presented_texts_.push_back(screen_text(video));
+  if (on_present) on_present(video);
 }
 
 bool HeadlessBackend::showed(std::string_view text) const {

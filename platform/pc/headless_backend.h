@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ class HeadlessBackend final : public Backend {
   int bells() const { return bells_; }
   int pauses() const { return pauses_; }
   const std::string& output() const { return output_; }
+
+  // Runs at every present, after the screen is taken: what another program
+  // does while this one waits at what the screen shows.
+  std::function<void(const VideoMemory&)> on_present;
 
  private:
   using Time = std::chrono::sys_time<std::chrono::milliseconds>;

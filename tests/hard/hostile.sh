@@ -128,7 +128,7 @@ for program in $programs; do
         term_wait_for "User Initials :" && term_wait_for_cursor 3 20
         start=$(now_ms)
         term_type DEM
-        term_wait_for "Is This A New User?" 400 && refused=1
+        term_wait_for "The User File Could Not Be Read" 400 && refused=1
         ;;
     esac
     [ $refused = 1 ] && [ $(($(now_ms) - start)) -lt "$limit_ms" ] || {
