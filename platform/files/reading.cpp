@@ -132,9 +132,11 @@ FileRead read_file(const std::string& path, FileVersion* version) {
 
 std::string running_account() {
   const uid_t uid = ::geteuid();
-  const std::string number = "uid " + std::to_string(uid);
+  std::string number = "uid " + std::to_string(uid);
   const struct passwd* account = ::getpwuid(uid);
-  if (account == nullptr || account->pw_name == nullptr || *account->pw_name == '\0') return number;
+  if (account == nullptr || account->pw_name == nullptr || *account->pw_name == '\0') {
+    return number;
+  }
   return std::string(account->pw_name) + " (" + number + ")";
 }
 
