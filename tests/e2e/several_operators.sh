@@ -1,0 +1,83 @@
+#!/bin/sh
+# An office of several operators, each an account of its own (numeric ids
+# through setpriv: no account need exist). A file another operator keeps
+# closed is told as such, with its reason, by both programs and by --check:
+# never taken for a missing one, so no new-user or create question comes.
+# setpriv changes ids only as root: exits 77 (skipped) otherwise.
+# The first argument is vekinstl; vekuser stands beside it.
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+installer=$binary
+user_setup=$(dirname "$binary")/vekuser
+if [ "$(id -u)" != 0 ] || ! command -v setpriv >/dev/null 2>&1; then
+  echo "SKIP: several operators need root and setpriv to take their ids"
+  exit 77
+fi
+
+# The scratch folder is root's alone; the operators must reach the office in it.
+chmod 0755 "$e2e_scratch"
+first=4201 second=4202
+as() {  # uid, command line: runs it as that operator in a group of its own
+  echo "setpriv --reuid=$1 --regid=$1 --clear-groups $2"
+}
+
+e2e_sample_office
+chmod 0777 "$office" "$office/keys"
+cp "$office/col-parm.DEM" "$office/col-parm.PRV"
+cp "$office/keys/key.DM" "$office/keys/key.KP"
+chown "$first" "$office/col-parm.PRV" "$office/keys/key.KP"
+chmod 0600 "$office/col-parm.PRV" "$office/keys/key.KP"
+before=$(cat "$office/col-parm.PRV" "$office/keys/key.KP" | cksum)
+
+# The installer: a user file and a key file the first operator keeps closed.
+e2e_start "$office" "$(as $second "'$installer'") /PRV DM"
+e2e_wait_for "Bad Parameters File......Please Hit Any Key"
+e2e_wait_for "col-parm.PRV: permission denied for uid $second"
+e2e_keys Escape
+e2e_wait_for "Please Enter Your User Code"
+e2e_keys Escape
+e2e_wait_for "[exit 0]"
+e2e_stop
+
+e2e_start "$office" "$(as $second "'$installer'") /DEM KP"
+e2e_wait_for "Bad Application Key File... Please Hit Any Key"
+e2e_wait_for "keys/key.KP: permission denied for uid $second"
+e2e_screen | grep -qF "OR C To Create" && e2e_fail "a closed key file was offered for creation"
+e2e_keys Escape
+e2e_wait_for "Enter  Application     Code"
+e2e_keys Escape
+e2e_wait_for "[exit 0]"
+e2e_stop
+
+# The user setup: no new user, the reason below the message, the initials kept.
+e2e_start "$office" "$(as $second "'$user_setup'") /x y"
+e2e_wait_for "User Initials :"
+e2e_wait_for_cursor 3 20
+e2e_type "PRV"
+e2e_wait_for "The User File Could Not Be Read... Please Hit Any Key"
+e2e_wait_for "col-parm.PRV: permission denied for uid $second"
+e2e_screen | grep -qF "Is This A New User?" && e2e_fail "a closed user file was taken for a new user"
+e2e_keys Escape
+e2e_wait_for "User Initials :PRV"
+e2e_keys Escape
+e2e_wait_for "Save Ammendments of User File [Y/N]"
+e2e_type "n"
+e2e_wait_for "Print Setup Details [Y/N]"
+e2e_type "n"
+e2e_wait_for "Exit User SetUp Y/N"
+e2e_type "y"
+e2e_wait_for "[exit 0]"
+e2e_stop
+
+# --check says why, for scripts.
+status=0
+(cd "$office" && eval "$(as $second "'$user_setup'")" --check PRV) >"$e2e_scratch/out" \
+  2>"$e2e_scratch/err" || status=$?
+[ $status -eq 2 ] || e2e_fail "vekuser --check PRV: status $status, expected 2"
+grep -qx "vekuser: col-parm.PRV: cannot be read: permission denied for uid $second" \
+  "$e2e_scratch/err" || e2e_fail "vekuser --check PRV: $(cat "$e2e_scratch/err")"
+
+[ "$(cat "$office/col-parm.PRV" "$office/keys/key.KP" | cksum)" = "$before" ] ||
+  e2e_fail "a closed file changed"
+echo "several operators: closed files told with their reasons"
