@@ -24,6 +24,11 @@ struct FileCalls {
   int (*rename)(const char* from, const char* to);
   int (*fsync_folder)(int fd);         // after the rename, so that it survives a power cut
   int (*kill)(pid_t pid, int signal);  // signal 0: whether a lock file's holder still runs
+  // The lock file's own: made as a symbolic link and its text read. unlink
+  // removes it, the save's copies and the stale temporary files.
+  int (*symlink)(const char* text, const char* path);
+  ssize_t (*readlink)(const char* path, char* text, size_t size);
+  int (*unlink)(const char* path);
 };
 
 // A name part looked up under any letter case, and what its folder held:

@@ -76,7 +76,7 @@ std::optional<std::string> read_holder(const std::string& path) {
   }
   std::string text(4096, '\0');
   if (S_ISLNK(info.st_mode)) {
-    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
+    const ssize_t length = files_state.calls.readlink(path.c_str(), text.data(), text.size());
     text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
     return text;
   }
@@ -90,14 +90,14 @@ enum class Attempt { taken, taken_elsewhere, unavailable };
 
 // One try at making the lock: a symbolic link, else an exclusive file.
 Attempt make_lock(const std::string& path, const std::string& text) {
-  if (::symlink(text.c_str(), path.c_str()) == 0) return Attempt::taken;
+  if (files_state.calls.symlink(text.c_str(), path.c_str()) == 0) return Attempt::taken;
   if (errno == EEXIST) return Attempt::taken_elsewhere;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Attempt::unavailable;
   OwnedDescriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!fd.valid()) return errno == EEXIST ? Attempt::taken_elsewhere : Attempt::unavailable;
   if (!write_all(fd.get(), text, ::write)) {
-    ::unlink(path.c_str());
+    files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }
   return Attempt::taken;
@@ -171,7 +171,7 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
     // Read again just before the removal, so that a lock taken anew since
     // the first reading stays.
     if (is_dead_holder(*holder) && read_holder(path_) == holder) {
-      if (::unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
+      if (files_state.calls.unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
       continue;
     }
     if (!wait_to_retry_lock(deadline)) {
@@ -183,7 +183,7 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
 
 LockFile::~LockFile() {
   if (result_ != LockFileResult::held) return;
-  if (read_holder(path_) == text_) ::unlink(path_.c_str());
+  if (read_holder(path_) == text_) files_state.calls.unlink(path_.c_str());
 }
 
 }  // namespace platform

@@ -49,9 +49,19 @@ int system_rename(const char* from, const char* to) {
 int system_kill(pid_t pid, int signal) {
   return ::kill(pid, signal);
 }
+int system_symlink(const char* text, const char* path) {
+  return ::symlink(text, path);
+}
+ssize_t system_readlink(const char* path, char* text, size_t size) {
+  return ::readlink(path, text, size);
+}
+int system_unlink(const char* path) {
+  return ::unlink(path);
+}
 
-constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
-                                 system_close, system_rename, system_fsync,     system_kill};
+constexpr FileCalls system_calls{system_open,    system_write,    system_ftruncate, system_fsync,
+                                 system_close,   system_rename,   system_fsync,     system_kill,
+                                 system_symlink, system_readlink, system_unlink};
 
 FilesState system_files_state() {
   FilesState state{};
@@ -120,7 +130,7 @@ void remove_if_stale(const std::string& name, const struct stat* file) {
       fd.valid() && file != nullptr && ::fstat(fd.get(), &info) == 0 && same_file(info, *file);
   if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
     return;  // its save runs
-  ::unlink(name.c_str());
+  files_state.calls.unlink(name.c_str());
 }
 
 // Every temporary file of the file that crashed saves left. The folder is
@@ -341,7 +351,7 @@ Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode
     return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt};
   }
   if (file && !take_attributes(copy->fd.get(), file->info)) {
-    ::unlink(copy->name.path.c_str());
+    files_state.calls.unlink(copy->name.path.c_str());
     return {Way::in_place_attributes, std::move(copy)};
   }
   return {Way::atomic, std::move(copy)};
@@ -358,7 +368,7 @@ bool write_copy(Temporary& copy, std::string_view bytes) {
   // until the rename is done.
   const bool closed = files_state.calls.close(copy.fd.release()) == 0;
   if (ok && closed) return true;
-  ::unlink(copy.name.path.c_str());
+  files_state.calls.unlink(copy.name.path.c_str());
   return false;
 }
 
@@ -385,8 +395,8 @@ Placed put_in_place(const Temporary& copy, const std::string& path, bool had_fil
                      : files_state.calls.rename(from, path.c_str())) == 0;
   if (!renamed) {
     const int rename_error = errno;
-    ::unlink(from);
-    if (old_file) ::unlink(old_file->path.c_str());
+    files_state.calls.unlink(from);
+    if (old_file) files_state.calls.unlink(old_file->path.c_str());
     // A sticky folder lets only the file's owner replace it.
     if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
       return Placed::rename_refused;
@@ -403,11 +413,11 @@ Placed put_in_place(const Temporary& copy, const std::string& path, bool had_fil
     if (old_file) {
       ::rename(old_file->path.c_str(), path.c_str());
     } else if (!had_file) {
-      ::unlink(path.c_str());
+      files_state.calls.unlink(path.c_str());
     }
     return Placed::failed;
   }
-  if (old_file) ::unlink(old_file->path.c_str());
+  if (old_file) files_state.calls.unlink(old_file->path.c_str());
   return Placed::done;
 }
 
