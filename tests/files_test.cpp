@@ -488,6 +488,66 @@ TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
 }
 
+// Two saves find the same dead holder's lock. The other one clears it first
+// and takes its own, in the moment between this save's judgement and its
+// removal: that lock stays, and this save waits for it.
+TEST_F(FilesTest, clearing_a_dead_holder_s_lock_never_removes_one_another_save_took_meanwhile) {
+  struct Race {
+    bool wanted = false;
+    bool came = false;
+    std::string lock;  // the other save's
+  };
+  static Race race;
+  static const auto other_save_comes = [](const char* name) {
+    if (!race.wanted || race.came || std::string(name) != ".key.AB.lock") return;
+    race.came = true;
+    EXPECT_EQ(::unlink(".key.AB.lock"), 0);
+    EXPECT_EQ(::symlink(race.lock.c_str(), ".key.AB.lock"), 0);
+  };
+  struct Case {
+    const char* name;
+    bool other_save_comes_between;
+    platform::ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"alone", false, platform::ReplaceResult::replaced},
+      {"another save takes the lock meanwhile", true, platform::ReplaceResult::locked},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    // Whichever call takes the dead lock away, rename or unlink, comes too late.
+    platform::files_state.calls.rename = [](const char* from, const char* to) {
+      other_save_comes(from);
+      return ::rename(from, to);
+    };
+    platform::files_state.calls.unlink = [](const char* name) {
+      other_save_comes(name);
+      return ::unlink(name);
+    };
+    std::filesystem::remove(".key.AB.lock");
+    folder.write("key.AB", "old");
+    std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
+    // A live holder's text: this process's, taken at another time.
+    race = Race{c.other_save_comes_between, false, platform::lock_holder_text() + "0"};
+    EXPECT_EQ(platform::replace_file("key.AB", "new"), c.result) << c.name;
+    EXPECT_EQ(race.came, c.other_save_comes_between) << c.name;
+    if (c.other_save_comes_between) {
+      std::error_code none;
+      EXPECT_EQ(std::filesystem::read_symlink(".key.AB.lock", none).string(), race.lock) << c.name;
+      EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(".key.AB.lock")))
+          << c.name;
+      EXPECT_EQ(folder.read("key.AB"), "new") << c.name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".key.AB.lock."))
+          << c.name << ": " << entry.path() << " left";
+    }
+  }
+}
+
 // The operator's keys during the wait answer nothing after it (the failed
 // save's message, the next question), and a signal ends the program at once,
 // the file as it was and no temporary file left.

@@ -24,8 +24,9 @@ struct FileCalls {
   int (*rename)(const char* from, const char* to);
   int (*fsync_folder)(int fd);         // after the rename, so that it survives a power cut
   int (*kill)(pid_t pid, int signal);  // signal 0: whether a lock file's holder still runs
-  // The lock file's own: made as a symbolic link and its text read. unlink
-  // removes it, the save's copies and the stale temporary files.
+  // The lock file's own: made as a symbolic link, its text read, and a dead
+  // holder's moved aside (rename, above) and removed. unlink also removes the
+  // save's copies and the stale temporary files.
   int (*symlink)(const char* text, const char* path);
   ssize_t (*readlink)(const char* path, char* text, size_t size);
   int (*unlink)(const char* path);

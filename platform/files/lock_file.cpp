@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <ctime>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "platform/files/files.h"
+#include "platform/files/rename_no_replace.h"
 #include "platform/pc/descriptor.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/write_all.h"
@@ -103,6 +105,44 @@ Attempt make_lock(const std::string& path, const std::string& text) {
   return Attempt::taken;
 }
 
+// A name beside the lock file that no other save uses.
+std::string aside_name(const std::string& path) {
+  std::random_device entropy;
+  std::ostringstream name;
+  name << path << '.' << ::getpid() << '.' << std::hex << entropy();
+  return name.str();
+}
+
+enum class Clearing {
+  cleared,
+  gone,      // there was no lock to clear any more
+  put_back,  // another save's lock had taken the dead one's place
+  refused,   // the folder does not let this saver move it (a sticky one, the lock another's)
+};
+
+// Clears the lock whose text was judged dead, and never another: between the
+// judgement and a removal by name another save may clear the same lock and
+// take its own. So the lock is moved to a name of this save's own, in one
+// step, and removed there only while it is still the text judged dead;
+// another save's lock goes back to its name, unless a third save took the
+// name in the moment it was free (that one holds the turn then, and the lock
+// moved aside has no name left to guard).
+Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) {
+  const std::string aside = aside_name(path);
+  const SaveName registered(aside);
+  if (files_state.calls.rename(path.c_str(), aside.c_str()) != 0) {
+    return errno == ENOENT ? Clearing::gone : Clearing::refused;
+  }
+  if (read_holder(aside) == dead_text) {
+    files_state.calls.unlink(aside.c_str());
+    return Clearing::cleared;
+  }
+  if (rename_no_replace(aside.c_str(), path.c_str(), files_state.calls.rename) != 0) {
+    files_state.calls.unlink(aside.c_str());
+  }
+  return Clearing::put_back;
+}
+
 }  // namespace
 
 std::string lock_file_path(const std::string& data_path) {
@@ -168,11 +208,10 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
     if (attempt == Attempt::unavailable) return;
     const std::optional<std::string> holder = read_holder(path_);
     if (!holder) continue;  // released meanwhile
-    // Read again just before the removal, so that a lock taken anew since
-    // the first reading stays.
-    if (is_dead_holder(*holder) && read_holder(path_) == holder) {
-      if (files_state.calls.unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
-      continue;
+    if (is_dead_holder(*holder)) {
+      const Clearing clearing = clear_dead_lock(path_, *holder);
+      if (clearing == Clearing::cleared) cleared_dead_holder_ = true;
+      if (clearing != Clearing::refused) continue;
     }
     if (!wait_to_retry_lock(deadline)) {
       result_ = LockFileResult::busy;
