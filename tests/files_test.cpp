@@ -422,6 +422,10 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
     const auto start = text.find(" " + field + "=") + field.size() + 2;
     return text.replace(start, text.find(' ', start) - start, value);
   };
+  const auto without = [](std::string text, const std::string& field) {
+    const auto start = text.find(" " + field + "=");
+    return text.erase(start, text.find(' ', start + 1) - start);
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -451,6 +455,13 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
       {"a host of another name", with(ended, "host", "elsewhere"), false, false},
       {"a text that names nobody", "x", false, false},
       {"an empty plain file", "", true, false},
+      // A container sharing the host name: its numbers are not ours.
+      {"a process of another pid namespace", with(ended, "pidns", "1"), false, false},
+      {"an earlier boot of this machine, in another pid namespace",
+       with(with(live, "boot", "0-earlier"), "pidns", "1"), false,
+       live.find(" machine=unknown ") == std::string::npos},
+      {"an ended process of an older save, whose text names no namespace",
+       without(without(ended, "pidns"), "uid"), false, true},
   };
   for (const Case& c : cases) {
     platform::reset_files();

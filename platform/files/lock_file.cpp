@@ -40,6 +40,14 @@ std::string host_name() {
   return host;
 }
 
+// This process's pid namespace: the inode of /proc/self/ns/pid, which tells
+// one namespace from another while the machine runs.
+std::string pid_namespace() {
+  struct stat info {};
+  if (::stat("/proc/self/ns/pid", &info) != 0) return std::string(unknown);
+  return std::to_string(info.st_ino);
+}
+
 // The start time of a process in clock ticks since boot, field 22 of its
 // stat; with the boot it tells the process from a later one of its number.
 std::string start_time_of(const std::string& pid) {
@@ -163,7 +171,8 @@ bool wait_to_retry_lock(std::chrono::steady_clock::time_point deadline) {
 std::string lock_holder_text() {
   const std::string pid = std::to_string(::getpid());
   return "vek-lock host=" + host_name() + " machine=" + first_line_of("/etc/machine-id") +
-         " boot=" + first_line_of("/proc/sys/kernel/random/boot_id") + " pid=" + pid +
+         " boot=" + first_line_of("/proc/sys/kernel/random/boot_id") +
+         " uid=" + std::to_string(::geteuid()) + " pidns=" + pid_namespace() + " pid=" + pid +
          " start=" + start_time_of(pid) + " time=" + std::to_string(std::time(nullptr));
 }
 
@@ -183,6 +192,11 @@ bool is_dead_holder(const std::string& text) {
   const bool this_machine = *machine != unknown && *machine == first_line_of("/etc/machine-id");
   const bool same_boot = *boot != unknown && *boot == this_boot;
   if (!same_boot) return this_machine && *boot != unknown && this_boot != unknown;
+  // A process of another pid namespace (a container that shares the host
+  // name) has a number of that namespace, which says nothing here. A text of
+  // an older save names no namespace and is judged by its number, as then.
+  const auto space = field_of(text, "pidns");
+  if (space && *space != unknown && *space != pid_namespace()) return false;
   if (pid->empty() || pid->find_first_not_of("0123456789") != std::string::npos) return false;
   const long number = std::strtol(pid->c_str(), nullptr, 10);
   if (number <= 0) return false;

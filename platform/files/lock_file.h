@@ -8,9 +8,9 @@
 //
 // A lock is cleared by another save only when it is certainly dead: taken on
 // this machine, and its process has ended (or the machine has started again
-// since). One taken on another machine, or whose text does not name its
-// holder, is never removed: the save waits for it and gives up as for any
-// other lock held too long.
+// since). One taken on another machine, in another pid namespace of this one
+// (a container), or whose text does not name its holder, is never removed:
+// the save waits for it and gives up as for any other lock held too long.
 #pragma once
 
 #include <chrono>
@@ -22,7 +22,8 @@
 namespace platform {
 
 // The text of the lock file this process takes: host, machine and boot
-// identities, process, its start time and the time taken.
+// identities, account, pid namespace, process, its start time and the time
+// taken.
 std::string lock_holder_text();
 
 // True when the holder text names a process that is certainly gone.
