@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -703,6 +704,167 @@ TEST_F(FilesTest, a_folder_that_refuses_the_copy_or_its_rename_has_the_file_writ
     }
     EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
   }
+}
+
+// Opens as usual and fails the open of the file for writing in place with `error`.
+template <int error>
+int writing_open_fails(const char* path, int flags, mode_t mode) {
+  if ((flags & O_ACCMODE) != O_WRONLY || (flags & O_CREAT) != 0) return ::open(path, flags, mode);
+  errno = error;
+  return -1;
+}
+
+// A save tells the step that failed and the errno of its call, so that the
+// operator hears of a permission denied (and for whom), a full disk, a
+// read-only file system; a save that did not fail names no step.
+TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
+  using platform::ReplaceResult;
+  using platform::SaveStep;
+  struct Case {
+    const char* name;
+    std::function<void(platform::FileCalls&)> prepare;  // the office and the failure
+    ReplaceResult result;
+    SaveStep step;
+    int error;
+  };
+  // In the current folder, the case's office.
+  const auto old_file = [] { std::ofstream("key.AB") << "old"; };
+  const auto linked_file = [] {
+    std::ofstream("key.AB") << "old";
+    ASSERT_EQ(::link("key.AB", "other.AB"), 0);
+  };
+  const Case cases[] = {
+      {"saved", [&](platform::FileCalls&) { old_file(); }, ReplaceResult::replaced, SaveStep::none,
+       0},
+      {"no space for the copy",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.open = creation_fails<ENOSPC>;
+       },
+       ReplaceResult::cannot_create, SaveStep::create_copy, ENOSPC},
+      {"a new file on a read-only file system",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EROFS>; },
+       ReplaceResult::cannot_create, SaveStep::create_copy, EROFS},
+      {"a new file refused",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; },
+       ReplaceResult::cannot_create, SaveStep::create_copy, EACCES},
+      {"the quota spent writing the copy",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+           errno = EDQUOT;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::write, EDQUOT},
+      {"the copy's flush",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::flush, EIO},
+      {"the copy's close",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.close = [](int fd) {
+           ::close(fd);
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::close, ENOSPC},
+      {"the rename",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.rename = rename_fails<EXDEV>;
+       },
+       ReplaceResult::write_failed, SaveStep::rename, EXDEV},
+      {"the folder's sync",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.fsync_folder = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::sync_folder, EIO},
+      {"in place: the open for writing",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.open = writing_open_fails<EACCES>;
+       },
+       ReplaceResult::cannot_create, SaveStep::open_for_writing, EACCES},
+      {"in place: no space",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::write, ENOSPC},
+      {"in place: the truncation",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.ftruncate = [](int, off_t) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::truncate, EIO},
+      {"a file without write bits",
+       [&](platform::FileCalls&) {
+         old_file();
+         ASSERT_EQ(::chmod("key.AB", 0444), 0);
+       },
+       ReplaceResult::read_only, SaveStep::access, 0},
+      {"a FIFO", [](platform::FileCalls&) { ASSERT_EQ(::mkfifo("key.AB", 0600), 0); },
+       ReplaceResult::cannot_create, SaveStep::not_regular, 0},
+      {"a loop of links",
+       [](platform::FileCalls&) {
+         std::filesystem::create_symlink("key.CD", "key.AB");
+         std::filesystem::create_symlink("key.AB", "key.CD");
+       },
+       ReplaceResult::cannot_create, SaveStep::find_file, ELOOP},
+      {"a link out of the office folder",
+       [](platform::FileCalls&) { std::filesystem::create_symlink("../key.AB", "key.AB"); },
+       ReplaceResult::cannot_create, SaveStep::find_file, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    // Each in an office of its own.
+    const std::string office = "office-" + std::to_string(++number);
+    std::filesystem::create_directory(office);
+    ASSERT_EQ(::chdir(office.c_str()), 0);
+    platform::reset_files();
+    c.prepare(platform::files_state.calls);
+    platform::ReplaceCause cause;
+    cause.error = -1;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(cause.step, c.step) << c.name;
+    EXPECT_EQ(cause.error, c.error) << c.name << ": " << std::strerror(cause.error);
+    EXPECT_EQ(cause.saver, ::geteuid()) << c.name;
+    ASSERT_EQ(::chdir(".."), 0);
+  }
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another account";
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  std::filesystem::create_directory("roots");
+  const int status = in_child([] {
+    if (!become(nobody, nogroup, {nogroup})) return cannot_switch_user;
+    platform::reset_files();
+    platform::ReplaceCause cause;
+    const auto result = platform::replace_file("roots/key.AB", "new", 0666, &cause);
+    return result == ReplaceResult::cannot_create && cause.step == SaveStep::create_copy &&
+                   cause.error == EACCES && cause.saver == nobody
+               ? 0
+               : 1;
+  });
+  if (status == cannot_switch_user) GTEST_SKIP() << "cannot run as an ordinary user";
+  EXPECT_EQ(status, 0) << "a new file in root's folder, saved by nobody";
 }
 
 TEST_F(FilesTest, files_that_are_not_regular_are_never_saved) {

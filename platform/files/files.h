@@ -116,6 +116,35 @@ enum class ReplaceResult {
   changed,        // the file is no longer the version the caller expected; nothing written
 };
 
+// The step of a save that failed.
+enum class SaveStep {
+  none,              // nothing failed: replaced, or changed
+  find_file,         // following the name's links: a loop (ELOOP), or out of the office folder (0)
+  lock,              // another save's lock (locked)
+  open_file,         // looking at the file there or opening it to lock it
+  not_regular,       // the name is a folder, a FIFO, a device (0)
+  access,            // read_only: no write bit for anyone (0), or access(2) said no (EACCES, EROFS)
+  create_copy,       // creating the copy beside the file, or the new file
+  open_for_writing,  // opening the file to write it in place
+  write,
+  truncate,  // cutting a file written in place to its new length
+  flush,     // fsync
+  close,
+  rename,       // the copy over the file, or to the new file's name
+  sync_folder,  // the folder's fsync after the rename (the old file is back)
+};
+
+// Why a save came to its result, for the operator: the failed step and the
+// errno of its call (0 where no call failed), the account the save ran as
+// (whose permission was denied). So the caller tells a permission denied
+// (EACCES, EPERM) to the saver, a full disk (ENOSPC, EDQUOT), a read-only file
+// system (EROFS), or a lock.
+struct ReplaceCause {
+  SaveStep step = SaveStep::none;
+  int error = 0;
+  uid_t saver = 0;  // the effective uid
+};
+
 // Replaces the contents of the file with bytes, or creates it. A symbolic link
 // is followed: the file it points to is replaced, if it stays in the current
 // folder (else cannot_create). Saves of one file by several
@@ -131,14 +160,16 @@ enum class ReplaceResult {
 // reported, but a failure or a crash midway can leave the file torn.
 //
 // A file that does not exist yet is created with new_file_mode (less the umask).
+//
+// cause, when given, is filled whatever the result.
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
-                           mode_t new_file_mode = 0666);
+                           mode_t new_file_mode = 0666, ReplaceCause* cause = nullptr);
 
 // The same, but only while the file is still the version expected (checked
 // under the file's lock, so that no other save comes between); written, when
 // given, becomes the version this save left.
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
-                                   mode_t new_file_mode = 0666);
+                                   mode_t new_file_mode = 0666, ReplaceCause* cause = nullptr);
 
 }  // namespace platform
