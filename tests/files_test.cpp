@@ -542,12 +542,15 @@ TEST_F(FilesTest, clearing_a_dead_holder_s_lock_never_removes_one_another_save_t
     std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
     // A live holder's text: this process's, taken at another time.
     race = Race{c.other_save_comes_between, false, platform::lock_holder_text() + "0"};
-    EXPECT_EQ(platform::replace_file("key.AB", "new"), c.result) << c.name;
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
     EXPECT_EQ(race.came, c.other_save_comes_between) << c.name;
     if (c.other_save_comes_between) {
       std::error_code none;
       EXPECT_EQ(std::filesystem::read_symlink(".key.AB.lock", none).string(), race.lock) << c.name;
       EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+      ASSERT_TRUE(cause.holder.has_value()) << c.name;
+      EXPECT_EQ(cause.holder->text, race.lock) << c.name;
     } else {
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(".key.AB.lock")))
           << c.name;
@@ -560,6 +563,173 @@ TEST_F(FilesTest, clearing_a_dead_holder_s_lock_never_removes_one_another_save_t
   }
 }
 
+// What stands in a save's way is told: the holder of a lock file (an older
+// save's text names no account, and its link's owner stands for it), or what
+// else someone left at its name, and that name. Nothing planted there is
+// followed, opened or removed.
+TEST_F(FilesTest, a_save_in_the_way_of_a_lock_tells_who_holds_it_or_what_stands_there) {
+  using platform::LockObject;
+  const std::string live = platform::lock_holder_text();
+  const auto with = [](std::string text, const std::string& field, const std::string& value) {
+    const auto start = text.find(" " + field + "=") + field.size() + 2;
+    return text.replace(start, text.find(' ', start) - start, value);
+  };
+  const auto without = [](std::string text, const std::string& field) {
+    const auto start = text.find(" " + field + "=");
+    return text.erase(start, text.find(' ', start + 1) - start);
+  };
+  const std::string taken = with(with(live, "time", "1700000000"), "uid", "4242");
+  const std::string older = without(without(with(live, "time", "1600000000"), "uid"), "pidns");
+  std::string large = live + " ";
+  large.resize(10 * 1024 * 1024, 'x');
+  // The owner of the older save's link, where this test may give it one.
+  const uid_t link_owner = ::geteuid() == 0 ? 4343 : ::geteuid();
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    LockObject object;
+    std::optional<uid_t> uid;
+    std::optional<std::time_t> since;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a save's lock", [&] { std::filesystem::create_symlink(taken, ".key.AB.lock"); },
+       LockObject::lock_file, 4242, 1700000000, taken},
+      {"an older save's lock",
+       [&] {
+         std::filesystem::create_symlink(older, ".key.AB.lock");
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::lchown(".key.AB.lock", link_owner, -1), 0);
+         }
+       },
+       LockObject::lock_file, link_owner, 1600000000, older},
+      {"a save's lock in a plain file", [&] { folder.write(".key.AB.lock", taken); },
+       LockObject::lock_file, 4242, 1700000000, taken},
+      {"a link to /etc/passwd",
+       [] { std::filesystem::create_symlink("/etc/passwd", ".key.AB.lock"); }, LockObject::link,
+       std::nullopt, std::nullopt, "/etc/passwd"},
+      {"a folder", [] { std::filesystem::create_directory(".key.AB.lock"); }, LockObject::folder,
+       std::nullopt, std::nullopt, ""},
+      {"a FIFO", [] { EXPECT_EQ(::mkfifo(".key.AB.lock", 0644), 0); }, LockObject::fifo,
+       std::nullopt, std::nullopt, ""},
+      {"10 MB of text", [&] { folder.write(".key.AB.lock", large); }, LockObject::file,
+       std::nullopt, std::nullopt, ""},
+      {"an empty file", [&] { folder.write(".key.AB.lock", ""); }, LockObject::file, std::nullopt,
+       std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    std::filesystem::remove_all(".key.AB.lock");
+    folder.write("key.AB", "old");
+    c.plant();
+    const auto before = std::filesystem::symlink_status(".key.AB.lock").type();
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause),
+              platform::ReplaceResult::locked)
+        << c.name;
+    EXPECT_EQ(cause.step, platform::SaveStep::lock) << c.name;
+    ASSERT_TRUE(cause.holder.has_value()) << c.name;
+    const platform::LockHolder& holder = *cause.holder;
+    EXPECT_EQ(holder.object, c.object) << c.name;
+    EXPECT_EQ(holder.path, ".key.AB.lock") << c.name;
+    EXPECT_EQ(holder.uid, c.uid) << c.name;
+    EXPECT_EQ(holder.since, c.since) << c.name;
+    EXPECT_EQ(holder.text, c.text) << c.name;
+    const bool lock = c.object == LockObject::lock_file;
+    EXPECT_EQ(holder.host, lock ? host : "") << c.name;
+    EXPECT_EQ(holder.pid, lock ? std::optional<pid_t>(::getpid()) : std::nullopt) << c.name;
+    EXPECT_EQ(std::filesystem::symlink_status(".key.AB.lock").type(), before) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+  }
+  EXPECT_EQ(platform::lock_file_holder(".key.CD.lock"), std::nullopt);
+}
+
+// The wait for a lock is told once as it begins, with the holder: for the
+// lock file the text's, for the file's own lock the process that /proc/locks
+// names. The operator's Esc gives the save up, writes nothing and is taken.
+TEST_F(FilesTest, a_lock_wait_is_told_as_it_begins_and_esc_gives_the_save_up) {
+  struct Told {
+    int times = 0;
+    platform::LockHolder holder;
+  };
+  static Told told;
+  const std::string live = platform::lock_holder_text() + "0";
+  int holder_pipe[2];
+  ASSERT_EQ(::pipe(holder_pipe), 0);
+  folder.write("key.AB", "old");
+  // The file's own lock, held by a process that runs until the pipe closes.
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(holder_pipe[0]);
+    const int fd = ::open("key.AB", O_RDONLY);
+    char ready = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (::write(holder_pipe[1], &ready, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(holder_pipe[0], &ready, 1), 1);
+  ASSERT_EQ(ready, 'y');
+  struct Case {
+    const char* name;
+    bool lock_file;  // else the file's own lock
+    bool esc;
+    platform::ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"the lock file", true, false, platform::ReplaceResult::locked},
+      {"the lock file, Esc", true, true, platform::ReplaceResult::given_up},
+      {"the file's own lock", false, false, platform::ReplaceResult::locked},
+      {"the file's own lock, Esc", false, true, platform::ReplaceResult::given_up},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::pc.keys.clear();
+    std::filesystem::remove(".key.AB.lock");
+    if (c.lock_file) std::filesystem::create_symlink(live, ".key.AB.lock");
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{c.esc ? 60000 : 30};
+    platform::files_state.lock_patience = std::chrono::milliseconds{c.esc ? 60000 : 30};
+    told = Told{};
+    platform::files_state.on_lock_wait = [](const platform::LockHolder& waited_for) {
+      ++told.times;
+      told.holder = waited_for;
+    };
+    if (c.esc) {
+      // The operator types once the screen shows the wait.
+      backend.queue_wait_input(platform::Input::timed_out());
+      for (const platform::KeyCode key : {platform::KeyCode{'y'}, platform::key_esc}) {
+        backend.queue_wait_input(platform::Input::of_key(key));
+      }
+    }
+    const int presents = backend.presents();
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(told.times, 1) << c.name;
+    if (c.esc) {
+      EXPECT_EQ(backend.presents() - presents, 1) << c.name << ": the screen shown as told";
+    }
+    EXPECT_EQ(told.holder.object,
+              c.lock_file ? platform::LockObject::lock_file : platform::LockObject::file_lock)
+        << c.name;
+    EXPECT_EQ(told.holder.pid, c.lock_file ? ::getpid() : holder) << c.name;
+    EXPECT_EQ(told.holder.uid, ::geteuid()) << c.name;
+    EXPECT_EQ(told.holder.path, c.lock_file ? ".key.AB.lock" : "") << c.name;
+    ASSERT_TRUE(cause.holder.has_value()) << c.name;
+    EXPECT_EQ(cause.holder->pid, told.holder.pid) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+    EXPECT_TRUE(platform::pc.keys.empty()) << c.name;
+    EXPECT_EQ(backend.pending_wait_inputs(), 0U) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+  }
+  ::close(holder_pipe[0]);
+  ::close(holder_pipe[1]);
+  ::kill(holder, SIGTERM);
+  ::waitpid(holder, nullptr, 0);
+}
+
 // The operator's keys during the wait answer nothing after it (the failed
 // save's message, the next question), and a signal ends the program at once,
 // the file as it was and no temporary file left.
@@ -569,7 +739,7 @@ TEST_F(FilesTest, a_lock_wait_drops_the_keys_typed_meanwhile_and_ends_at_a_signa
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   platform::files_state.lock_patience = std::chrono::milliseconds{30};
   for (const platform::KeyCode key :
-       {platform::key_esc, platform::KeyCode{'y'}, platform::key_enter, platform::key_enter}) {
+       {platform::KeyCode{'y'}, platform::key_enter, platform::key_enter, platform::key_f1}) {
     backend.queue_wait_input(platform::Input::of_key(key));
   }
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::locked);
@@ -847,6 +1017,7 @@ TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
     EXPECT_EQ(cause.step, c.step) << c.name;
     EXPECT_EQ(cause.error, c.error) << c.name << ": " << std::strerror(cause.error);
     EXPECT_EQ(cause.saver, ::geteuid()) << c.name;
+    EXPECT_FALSE(cause.holder.has_value()) << c.name;
     ASSERT_EQ(::chdir(".."), 0);
   }
 

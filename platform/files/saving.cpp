@@ -90,24 +90,31 @@ struct Outcome {
   ReplaceResult result = ReplaceResult::replaced;
   SaveStep step = SaveStep::none;
   int error = 0;  // the errno of the failed call, read before any other call could change it
+  std::optional<LockHolder> holder = std::nullopt;
 };
 
 Outcome failure(ReplaceResult result, SaveStep step, int error) {
-  return {result, step, error};
+  return {result, step, error, std::nullopt};
 }
 
 // Takes the file's lock without waiting for ever on another program that
 // holds it; nothing where it is held. A file system without locks saves
 // unlocked, as before locks existed. The operator's keys and the signals are
 // heard meanwhile: a key typed during the wait is dropped, for it would
-// answer the question that follows unseen.
+// answer the question that follows unseen, but Esc gives the save up.
 std::optional<Outcome> lock_with_patience(int fd) {
-  const auto deadline = Wait::Clock::now() + files_state.lock_patience;
+  LockWait wait(files_state.lock_patience);
   for (;;) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return std::nullopt;
-    if (!wait_to_retry_lock(deadline)) return failure(ReplaceResult::locked, SaveStep::lock, 0);
+    struct stat file {};
+    ::fstat(fd, &file);
+    const Pause pause = wait.pause([&file] { return file_lock_holder(file); });
+    if (pause == Pause::again) continue;
+    const ReplaceResult result =
+        pause == Pause::too_long ? ReplaceResult::locked : ReplaceResult::given_up;
+    return Outcome{result, SaveStep::lock, 0, file_lock_holder(file)};
   }
 }
 
@@ -479,7 +486,10 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   // Turns with saves on other machines first, then with this machine's.
   const LockFile lock_file(*target, files_state.lock_file_patience);
   if (lock_file.result() == LockFileResult::busy) {
-    return failure(ReplaceResult::locked, SaveStep::lock, 0);
+    return {ReplaceResult::locked, SaveStep::lock, 0, lock_file.holder()};
+  }
+  if (lock_file.result() == LockFileResult::given_up) {
+    return {ReplaceResult::given_up, SaveStep::lock, 0, lock_file.holder()};
   }
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
@@ -514,7 +524,7 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
 
 // The result, and its cause to the caller that asked for it.
 ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
-  if (cause != nullptr) *cause = {outcome.step, outcome.error, ::geteuid()};
+  if (cause != nullptr) *cause = {outcome.step, outcome.error, ::geteuid(), outcome.holder};
   return outcome.result;
 }
 
