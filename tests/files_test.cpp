@@ -1242,4 +1242,112 @@ TEST_F(FilesTest, owner_group_and_mode_are_kept_by_an_ordinary_saver) {
   }
 }
 
+// Two operators of one group, under umask 022, each creating and saving the
+// other's files. In a folder shared by its group (setgid) what they create is
+// the group's to read and write, the user file's 0600 apart, and each save is
+// atomic: a new inode, the group and the mode kept, the saver the owner.
+// Outside one, a file of another operator is written in place and keeps its
+// owner, and a new file keeps the umask's mode.
+TEST_F(FilesTest, operators_of_a_group_share_a_setgid_folder_and_save_each_other_s_files) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as several operators";
+  constexpr uid_t anne = 4242;
+  constexpr uid_t bert = 4243;
+  constexpr gid_t office_group = 4300;
+  using platform::ReplaceResult;
+  struct Step {
+    uid_t saver;
+    const char* file;
+    mode_t asked;       // for a new file
+    bool lock_as_file;  // the file system has no symbolic links
+    mode_t opened_to;   // where not 0: the mode an administrator gives the file first
+    ReplaceResult result;
+    uid_t owner;  // afterwards
+    mode_t mode;
+    bool new_inode;
+  };
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"shared by its group",
+       02775,
+       {
+           {anne, "key.AB", 0666, false, 0, ReplaceResult::replaced, anne, 0664, true},
+           {bert, "key.AB", 0666, false, 0, ReplaceResult::replaced, bert, 0664, true},
+           {anne, "key.AB", 0666, true, 0, ReplaceResult::replaced, anne, 0664, true},
+           {bert, "key.CD", 0666, true, 0, ReplaceResult::replaced, bert, 0664, true},
+           {anne, "key.CD", 0666, false, 0, ReplaceResult::replaced, anne, 0664, true},
+           {anne, "key.CD", 0666, false, 0660, ReplaceResult::replaced, anne, 0660, true},
+           {bert, "key.CD", 0666, false, 0, ReplaceResult::replaced, bert, 0660, true},
+           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0600, true},
+           {bert, "col-parm.ABC", 0600, false, 0, ReplaceResult::read_only, anne, 0600, false},
+       }},
+      {"not shared",
+       0775,
+       {
+           {anne, "key.AB", 0666, true, 0, ReplaceResult::replaced, anne, 0644, true},
+           {bert, "key.AB", 0666, false, 0, ReplaceResult::read_only, anne, 0644, false},
+           {bert, "key.AB", 0666, false, 0664, ReplaceResult::replaced, anne, 0664, false},
+           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0600, true},
+       }},
+  };
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("office");
+    std::filesystem::create_directory("office");
+    ASSERT_EQ(::chown("office", 0, office_group), 0);
+    ASSERT_EQ(::chmod("office", c.folder_mode), 0);
+    int number = 0;
+    for (const Step& step : c.steps) {
+      const std::string name = std::string(c.name) + ", step " + std::to_string(++number);
+      const std::string path = std::string("office/") + step.file;
+      if (step.opened_to != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), step.opened_to), 0) << name;
+      }
+      const ino_t inode = std::filesystem::exists(path) ? info_of(path).st_ino : 0;
+      static Step current;
+      current = step;
+      // Exits 2 where the lock file, made as a file, is not the group's in a
+      // shared folder, or is in another.
+      const int status = in_child([&] {
+        if (!become(step.saver, office_group, {office_group})) return cannot_switch_user;
+        ::umask(022);
+        if (current.lock_as_file) {
+          platform::files_state.calls.symlink = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+          };
+          platform::files_state.calls.fsync = [](int fd) {
+            struct stat lock {};
+            const mode_t wanted =
+                ::stat("office", &lock) == 0 && (lock.st_mode & S_ISGID) != 0 ? 0664 : 0644;
+            if (::stat(("office/." + std::string(current.file) + ".lock").c_str(), &lock) != 0 ||
+                (lock.st_mode & 07777) != wanted) {
+              ::_exit(2);
+            }
+            return ::fsync(fd);
+          };
+        }
+        return platform::replace_file(path, "by " + std::to_string(step.saver), step.asked) ==
+                       step.result
+                   ? 0
+                   : 1;
+      });
+      if (status == cannot_switch_user) GTEST_SKIP() << "cannot run as another operator";
+      EXPECT_EQ(status, 0) << name;
+      const struct stat after = info_of(path);
+      EXPECT_EQ(after.st_uid, step.owner) << name;
+      EXPECT_EQ(after.st_gid, office_group) << name;
+      EXPECT_EQ(after.st_mode & 07777, step.mode) << name;
+      EXPECT_EQ(after.st_ino != inode, step.new_inode) << name;
+      EXPECT_TRUE(temporaries_in("office").empty()) << name;
+      EXPECT_FALSE(std::filesystem::exists(
+          std::filesystem::symlink_status("office/." + std::string(step.file) + ".lock")))
+          << name;
+    }
+  }
+}
+
 }  // namespace

@@ -157,19 +157,19 @@ enum class ReplaceResult {
 // The step of a save that failed.
 enum class SaveStep {
   none,              // nothing failed: replaced, or changed
-  find_file,         // following the name's links: a loop (ELOOP), or out of the office folder (0)
+  find_file,         // following the name's links: a loop (ELOOP), out of the office folder (0)
   lock,              // another save's lock (locked, given_up): see ReplaceCause::holder
   open_file,         // looking at the file there or opening it to lock it
   not_regular,       // the name is a folder, a FIFO, a device (0)
-  access,            // read_only: no write bit for anyone (0), or access(2) said no (EACCES, EROFS)
-  create_copy,       // creating the copy beside the file, or the new file
+  access,            // read_only: no write bit at all (0), or access(2) said no (EACCES, EROFS)
+  create_copy,       // making the copy beside the file or the new file, or opening it to the group
   open_for_writing,  // opening the file to write it in place
-  write,
-  truncate,  // cutting a file written in place to its new length
-  flush,     // fsync
-  close,
-  rename,       // the copy over the file, or to the new file's name
-  sync_folder,  // the folder's fsync after the rename (the old file is back)
+  write,             // writing the bytes
+  truncate,          // cutting a file written in place to its new length
+  flush,             // fsync
+  close,             // where a file server tells a failed write
+  rename,            // the copy over the file, or to the new file's name
+  sync_folder,       // the folder's fsync after the rename (the old file is back)
 };
 
 // Why a save came to its result, for the operator: the failed step and the
@@ -201,6 +201,16 @@ struct ReplaceCause {
 // reported, but a failure or a crash midway can leave the file torn.
 //
 // A file that does not exist yet is created with new_file_mode (less the umask).
+//
+// An office folder shared by its group has its setgid bit set. There what a
+// save creates (the new file, the lock file) is readable and writable by the
+// group whatever the umask, where the owner may read and write it; a
+// new_file_mode closed to the group (0600) stays closed to group and others.
+// And there another operator of the group saves atomically too: the copy
+// keeps the group and the mode, and the saver becomes its owner, where the
+// mode lets the group write the file (so the old owner still may). Outside
+// such a folder a copy that cannot keep the owner is not made: the file is
+// written in place.
 //
 // cause, when given, is filled whatever the result.
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/files/group_shared.h"
 #include "platform/files/rename_no_replace.h"
 #include "platform/pc/descriptor.h"
 #include "platform/pc/keys.h"
@@ -181,7 +182,7 @@ LockHolder holder_of(const Found& found, const std::string& path) {
 enum class Attempt { taken, taken_elsewhere, unavailable };
 
 // One try at making the lock: a symbolic link, else an exclusive file.
-Attempt make_lock(const std::string& path, const std::string& text) {
+Attempt make_lock(const std::string& path, const std::string& text, bool group_shared) {
   if (files_state.calls.symlink(text.c_str(), path.c_str()) == 0) return Attempt::taken;
   if (errno == EEXIST) return Attempt::taken_elsewhere;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Attempt::unavailable;
@@ -189,7 +190,7 @@ Attempt make_lock(const std::string& path, const std::string& text) {
   OwnedDescriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.valid()) return errno == EEXIST ? Attempt::taken_elsewhere : Attempt::unavailable;
-  if (!write_all(fd.get(), text, ::write)) {
+  if ((group_shared && !open_to_group(fd.get(), mode)) || !write_all(fd.get(), text, ::write)) {
     files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }
@@ -344,11 +345,12 @@ LockHolder file_lock_holder(const struct stat& file) {
   return holder;
 }
 
-LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patience)
+LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patience,
+                   bool group_shared)
     : path_(lock_file_path(data_path)), text_(lock_holder_text()) {
   LockWait wait(patience);
   for (;;) {
-    const Attempt attempt = make_lock(path_, text_);
+    const Attempt attempt = make_lock(path_, text_, group_shared);
     if (attempt == Attempt::taken) {
       // Named only once made, so that a fatal signal never removes another
       // save's lock; one left between the two is a dead holder's.

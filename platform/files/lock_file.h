@@ -74,10 +74,11 @@ enum class LockFileResult {
   given_up,     // the operator gave the wait up
 };
 
-// The lock file of the data file at path, held while it lives.
+// The lock file of the data file at path, held while it lives; in a folder
+// shared by its group, one made as a file is the group's to read and write.
 class LockFile {
  public:
-  LockFile(const std::string& data_path, std::chrono::milliseconds patience);
+  LockFile(const std::string& data_path, std::chrono::milliseconds patience, bool group_shared);
   ~LockFile();
   LockFile(const LockFile&) = delete;
   LockFile& operator=(const LockFile&) = delete;

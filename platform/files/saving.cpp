@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/files/file_version.h"
+#include "platform/files/group_shared.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/reading.h"
 #include "platform/files/rename_no_replace.h"
@@ -231,17 +232,22 @@ std::optional<OwnName> keep_old_file(const std::string& path) {
 }
 
 // Gives the new copy the old file's owner, group and permission bits; false
-// where this saver may not, so that the copy would change who may use the file.
-bool take_attributes(int fd, const struct stat& old_file) {
+// where this saver may not, so that the copy would change who may use the
+// file. Where owner_may_change (a folder shared by its group, a file its group
+// may write), the copy keeps group and mode but is the saver's.
+bool take_attributes(int fd, const struct stat& old_file, bool owner_may_change) {
   struct stat copy {};
   if (::fstat(fd, &copy) != 0) return false;
   // Owner and group apart: a member of the file's group may set the group
   // although only root may set the owner.
-  if (copy.st_uid != old_file.st_uid && ::fchown(fd, old_file.st_uid, -1) != 0) return false;
+  if (copy.st_uid != old_file.st_uid && ::fchown(fd, old_file.st_uid, -1) != 0 &&
+      !owner_may_change) {
+    return false;
+  }
   if (copy.st_gid != old_file.st_gid && ::fchown(fd, -1, old_file.st_gid) != 0) return false;
   if (::fchmod(fd, old_file.st_mode & 07777) != 0) return false;
   if (::fstat(fd, &copy) != 0) return false;
-  return copy.st_uid == old_file.st_uid && copy.st_gid == old_file.st_gid &&
+  return (copy.st_uid == old_file.st_uid || owner_may_change) && copy.st_gid == old_file.st_gid &&
          (copy.st_mode & 07777) == (old_file.st_mode & 07777);
 }
 
@@ -376,7 +382,8 @@ struct Choice {
   int error = 0;  // for none: why no copy could be made
 };
 
-Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode_t new_file_mode) {
+Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode_t new_file_mode,
+                  bool group_shared) {
   if (file) {
     // Its names counted again: a crashed save's second name of the file may
     // have gone with the stale temporary files.
@@ -391,7 +398,15 @@ Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode
     const bool refused = error == EACCES || error == EPERM;
     return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt, error};
   }
-  if (file && !take_attributes(copy->fd.get(), file->info)) {
+  if (!file && group_shared && !open_to_group(copy->fd.get(), new_file_mode)) {
+    const int error = errno;
+    files_state.calls.unlink(copy->name.path.c_str());
+    return {Way::none, std::nullopt, error};
+  }
+  // The file's group may write it: its owner, of the group, still may once
+  // the saver owns it.
+  const bool owner_may_change = group_shared && file && (file->info.st_mode & S_IWGRP) != 0;
+  if (file && !take_attributes(copy->fd.get(), file->info, owner_may_change)) {
     files_state.calls.unlink(copy->name.path.c_str());
     return {Way::in_place_attributes, std::move(copy)};
   }
@@ -483,8 +498,9 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   if (!stays_in_current_folder(*target)) {
     return failure(ReplaceResult::cannot_create, SaveStep::find_file, 0);
   }
+  const bool group_shared = in_group_shared_folder(*target);
   // Turns with saves on other machines first, then with this machine's.
-  const LockFile lock_file(*target, files_state.lock_file_patience);
+  const LockFile lock_file(*target, files_state.lock_file_patience, group_shared);
   if (lock_file.result() == LockFileResult::busy) {
     return {ReplaceResult::locked, SaveStep::lock, 0, lock_file.holder()};
   }
@@ -499,7 +515,7 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   }
   clear_crashed_saves(*target, lock_file, file);
 
-  Choice choice = choose_way(*target, file, new_file_mode);
+  Choice choice = choose_way(*target, file, new_file_mode, group_shared);
   if (choice.way == Way::none) {
     return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);
   }
