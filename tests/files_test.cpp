@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -422,6 +423,10 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
     const auto start = text.find(" " + field + "=") + field.size() + 2;
     return text.replace(start, text.find(' ', start) - start, value);
   };
+  const auto without = [](std::string text, const std::string& field) {
+    const auto start = text.find(" " + field + "=");
+    return text.erase(start, text.find(' ', start + 1) - start);
+  };
   struct Case {
     const char* name;
     std::string text;
@@ -451,6 +456,13 @@ TEST_F(FilesTest, a_lock_file_is_cleared_only_when_its_holder_is_certainly_gone)
       {"a host of another name", with(ended, "host", "elsewhere"), false, false},
       {"a text that names nobody", "x", false, false},
       {"an empty plain file", "", true, false},
+      // A container sharing the host name: its numbers are not ours.
+      {"a process of another pid namespace", with(ended, "pidns", "1"), false, false},
+      {"an earlier boot of this machine, in another pid namespace",
+       with(with(live, "boot", "0-earlier"), "pidns", "1"), false,
+       live.find(" machine=unknown ") == std::string::npos},
+      {"an ended process of an older save, whose text names no namespace",
+       without(without(ended, "pidns"), "uid"), false, true},
   };
   for (const Case& c : cases) {
     platform::reset_files();
@@ -488,6 +500,236 @@ TEST_F(FilesTest, a_save_waits_for_a_lock_only_so_long) {
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::replaced);
 }
 
+// Two saves find the same dead holder's lock. The other one clears it first
+// and takes its own, in the moment between this save's judgement and its
+// removal: that lock stays, and this save waits for it.
+TEST_F(FilesTest, clearing_a_dead_holder_s_lock_never_removes_one_another_save_took_meanwhile) {
+  struct Race {
+    bool wanted = false;
+    bool came = false;
+    std::string lock;  // the other save's
+  };
+  static Race race;
+  static const auto other_save_comes = [](const char* name) {
+    if (!race.wanted || race.came || std::string(name) != ".key.AB.lock") return;
+    race.came = true;
+    EXPECT_EQ(::unlink(".key.AB.lock"), 0);
+    EXPECT_EQ(::symlink(race.lock.c_str(), ".key.AB.lock"), 0);
+  };
+  struct Case {
+    const char* name;
+    bool other_save_comes_between;
+    platform::ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"alone", false, platform::ReplaceResult::replaced},
+      {"another save takes the lock meanwhile", true, platform::ReplaceResult::locked},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    // Whichever call takes the dead lock away, rename or unlink, comes too late.
+    platform::files_state.calls.rename = [](const char* from, const char* to) {
+      other_save_comes(from);
+      return ::rename(from, to);
+    };
+    platform::files_state.calls.unlink = [](const char* name) {
+      other_save_comes(name);
+      return ::unlink(name);
+    };
+    std::filesystem::remove(".key.AB.lock");
+    folder.write("key.AB", "old");
+    std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
+    // A live holder's text: this process's, taken at another time.
+    race = Race{c.other_save_comes_between, false, platform::lock_holder_text() + "0"};
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(race.came, c.other_save_comes_between) << c.name;
+    if (c.other_save_comes_between) {
+      std::error_code none;
+      EXPECT_EQ(std::filesystem::read_symlink(".key.AB.lock", none).string(), race.lock) << c.name;
+      EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+      ASSERT_TRUE(cause.holder.has_value()) << c.name;
+      EXPECT_EQ(cause.holder->text, race.lock) << c.name;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(".key.AB.lock")))
+          << c.name;
+      EXPECT_EQ(folder.read("key.AB"), "new") << c.name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".key.AB.lock."))
+          << c.name << ": " << entry.path() << " left";
+    }
+  }
+}
+
+// What stands in a save's way is told: the holder of a lock file (an older
+// save's text names no account, and its link's owner stands for it), or what
+// else someone left at its name, and that name. Nothing planted there is
+// followed, opened or removed.
+TEST_F(FilesTest, a_save_in_the_way_of_a_lock_tells_who_holds_it_or_what_stands_there) {
+  using platform::LockObject;
+  const std::string live = platform::lock_holder_text();
+  const auto with = [](std::string text, const std::string& field, const std::string& value) {
+    const auto start = text.find(" " + field + "=") + field.size() + 2;
+    return text.replace(start, text.find(' ', start) - start, value);
+  };
+  const auto without = [](std::string text, const std::string& field) {
+    const auto start = text.find(" " + field + "=");
+    return text.erase(start, text.find(' ', start + 1) - start);
+  };
+  const std::string taken = with(with(live, "time", "1700000000"), "uid", "4242");
+  const std::string older = without(without(with(live, "time", "1600000000"), "uid"), "pidns");
+  std::string large = live + " ";
+  large.resize(10 * 1024 * 1024, 'x');
+  // The owner of the older save's link, where this test may give it one.
+  const uid_t link_owner = ::geteuid() == 0 ? 4343 : ::geteuid();
+  char host[256] = {};
+  ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    LockObject object;
+    std::optional<uid_t> uid;
+    std::optional<std::time_t> since;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a save's lock", [&] { std::filesystem::create_symlink(taken, ".key.AB.lock"); },
+       LockObject::lock_file, 4242, 1700000000, taken},
+      {"an older save's lock",
+       [&] {
+         std::filesystem::create_symlink(older, ".key.AB.lock");
+         if (::geteuid() == 0) {
+           EXPECT_EQ(::lchown(".key.AB.lock", link_owner, -1), 0);
+         }
+       },
+       LockObject::lock_file, link_owner, 1600000000, older},
+      {"a save's lock in a plain file", [&] { folder.write(".key.AB.lock", taken); },
+       LockObject::lock_file, 4242, 1700000000, taken},
+      {"a link to /etc/passwd",
+       [] { std::filesystem::create_symlink("/etc/passwd", ".key.AB.lock"); }, LockObject::link,
+       std::nullopt, std::nullopt, "/etc/passwd"},
+      {"a folder", [] { std::filesystem::create_directory(".key.AB.lock"); }, LockObject::folder,
+       std::nullopt, std::nullopt, ""},
+      {"a FIFO", [] { EXPECT_EQ(::mkfifo(".key.AB.lock", 0644), 0); }, LockObject::fifo,
+       std::nullopt, std::nullopt, ""},
+      {"10 MB of text", [&] { folder.write(".key.AB.lock", large); }, LockObject::file,
+       std::nullopt, std::nullopt, ""},
+      {"an empty file", [&] { folder.write(".key.AB.lock", ""); }, LockObject::file, std::nullopt,
+       std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{30};
+    std::filesystem::remove_all(".key.AB.lock");
+    folder.write("key.AB", "old");
+    c.plant();
+    const auto before = std::filesystem::symlink_status(".key.AB.lock").type();
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause),
+              platform::ReplaceResult::locked)
+        << c.name;
+    EXPECT_EQ(cause.step, platform::SaveStep::lock) << c.name;
+    ASSERT_TRUE(cause.holder.has_value()) << c.name;
+    const platform::LockHolder& holder = *cause.holder;
+    EXPECT_EQ(holder.object, c.object) << c.name;
+    EXPECT_EQ(holder.path, ".key.AB.lock") << c.name;
+    EXPECT_EQ(holder.uid, c.uid) << c.name;
+    EXPECT_EQ(holder.since, c.since) << c.name;
+    EXPECT_EQ(holder.text, c.text) << c.name;
+    const bool lock = c.object == LockObject::lock_file;
+    EXPECT_EQ(holder.host, lock ? host : "") << c.name;
+    EXPECT_EQ(holder.pid, lock ? std::optional<pid_t>(::getpid()) : std::nullopt) << c.name;
+    EXPECT_EQ(std::filesystem::symlink_status(".key.AB.lock").type(), before) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+  }
+  EXPECT_EQ(platform::lock_file_holder(".key.CD.lock"), std::nullopt);
+}
+
+// The wait for a lock is told once as it begins, with the holder: for the
+// lock file the text's, for the file's own lock the process that /proc/locks
+// names. The operator's Esc gives the save up, writes nothing and is taken.
+TEST_F(FilesTest, a_lock_wait_is_told_as_it_begins_and_esc_gives_the_save_up) {
+  struct Told {
+    int times = 0;
+    platform::LockHolder holder;
+  };
+  static Told told;
+  const std::string live = platform::lock_holder_text() + "0";
+  int holder_pipe[2];
+  ASSERT_EQ(::pipe(holder_pipe), 0);
+  folder.write("key.AB", "old");
+  // The file's own lock, held by a process that runs until the pipe closes.
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(holder_pipe[0]);
+    const int fd = ::open("key.AB", O_RDONLY);
+    char ready = ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+    if (::write(holder_pipe[1], &ready, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(0);
+  }
+  char ready = 0;
+  ASSERT_EQ(::read(holder_pipe[0], &ready, 1), 1);
+  ASSERT_EQ(ready, 'y');
+  struct Case {
+    const char* name;
+    bool lock_file;  // else the file's own lock
+    bool esc;
+    platform::ReplaceResult result;
+  };
+  const Case cases[] = {
+      {"the lock file", true, false, platform::ReplaceResult::locked},
+      {"the lock file, Esc", true, true, platform::ReplaceResult::given_up},
+      {"the file's own lock", false, false, platform::ReplaceResult::locked},
+      {"the file's own lock, Esc", false, true, platform::ReplaceResult::given_up},
+  };
+  for (const Case& c : cases) {
+    platform::reset_files();
+    platform::pc.keys.clear();
+    std::filesystem::remove(".key.AB.lock");
+    if (c.lock_file) std::filesystem::create_symlink(live, ".key.AB.lock");
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{c.esc ? 60000 : 30};
+    platform::files_state.lock_patience = std::chrono::milliseconds{c.esc ? 60000 : 30};
+    told = Told{};
+    platform::files_state.on_lock_wait = [](const platform::LockHolder& waited_for) {
+      ++told.times;
+      told.holder = waited_for;
+    };
+    if (c.esc) {
+      // The operator types once the screen shows the wait.
+      backend.queue_wait_input(platform::Input::timed_out());
+      for (const platform::KeyCode key : {platform::KeyCode{'y'}, platform::key_esc}) {
+        backend.queue_wait_input(platform::Input::of_key(key));
+      }
+    }
+    const int presents = backend.presents();
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(told.times, 1) << c.name;
+    if (c.esc) {
+      EXPECT_EQ(backend.presents() - presents, 1) << c.name << ": the screen shown as told";
+    }
+    EXPECT_EQ(told.holder.object,
+              c.lock_file ? platform::LockObject::lock_file : platform::LockObject::file_lock)
+        << c.name;
+    EXPECT_EQ(told.holder.pid, c.lock_file ? ::getpid() : holder) << c.name;
+    EXPECT_EQ(told.holder.uid, ::geteuid()) << c.name;
+    EXPECT_EQ(told.holder.path, c.lock_file ? ".key.AB.lock" : "") << c.name;
+    ASSERT_TRUE(cause.holder.has_value()) << c.name;
+    EXPECT_EQ(cause.holder->pid, told.holder.pid) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), "old") << c.name;
+    EXPECT_TRUE(platform::pc.keys.empty()) << c.name;
+    EXPECT_EQ(backend.pending_wait_inputs(), 0U) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+  }
+  ::close(holder_pipe[0]);
+  ::close(holder_pipe[1]);
+  ::kill(holder, SIGTERM);
+  ::waitpid(holder, nullptr, 0);
+}
+
 // The operator's keys during the wait answer nothing after it (the failed
 // save's message, the next question), and a signal ends the program at once,
 // the file as it was and no temporary file left.
@@ -497,7 +739,7 @@ TEST_F(FilesTest, a_lock_wait_drops_the_keys_typed_meanwhile_and_ends_at_a_signa
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   platform::files_state.lock_patience = std::chrono::milliseconds{30};
   for (const platform::KeyCode key :
-       {platform::key_esc, platform::KeyCode{'y'}, platform::key_enter, platform::key_enter}) {
+       {platform::KeyCode{'y'}, platform::key_enter, platform::key_enter, platform::key_f1}) {
     backend.queue_wait_input(platform::Input::of_key(key));
   }
   EXPECT_EQ(platform::replace_file("key.AB", "new"), platform::ReplaceResult::locked);
@@ -632,6 +874,168 @@ TEST_F(FilesTest, a_folder_that_refuses_the_copy_or_its_rename_has_the_file_writ
     }
     EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
   }
+}
+
+// Opens as usual and fails the open of the file for writing in place with `error`.
+template <int error>
+int writing_open_fails(const char* path, int flags, mode_t mode) {
+  if ((flags & O_ACCMODE) != O_WRONLY || (flags & O_CREAT) != 0) return ::open(path, flags, mode);
+  errno = error;
+  return -1;
+}
+
+// A save tells the step that failed and the errno of its call, so that the
+// operator hears of a permission denied (and for whom), a full disk, a
+// read-only file system; a save that did not fail names no step.
+TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
+  using platform::ReplaceResult;
+  using platform::SaveStep;
+  struct Case {
+    const char* name;
+    std::function<void(platform::FileCalls&)> prepare;  // the office and the failure
+    ReplaceResult result;
+    SaveStep step;
+    int error;
+  };
+  // In the current folder, the case's office.
+  const auto old_file = [] { std::ofstream("key.AB") << "old"; };
+  const auto linked_file = [] {
+    std::ofstream("key.AB") << "old";
+    ASSERT_EQ(::link("key.AB", "other.AB"), 0);
+  };
+  const Case cases[] = {
+      {"saved", [&](platform::FileCalls&) { old_file(); }, ReplaceResult::replaced, SaveStep::none,
+       0},
+      {"no space for the copy",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.open = creation_fails<ENOSPC>;
+       },
+       ReplaceResult::cannot_create, SaveStep::create_copy, ENOSPC},
+      {"a new file on a read-only file system",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EROFS>; },
+       ReplaceResult::cannot_create, SaveStep::create_copy, EROFS},
+      {"a new file refused",
+       [](platform::FileCalls& calls) { calls.open = creation_fails<EACCES>; },
+       ReplaceResult::cannot_create, SaveStep::create_copy, EACCES},
+      {"the quota spent writing the copy",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+           errno = EDQUOT;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::write, EDQUOT},
+      {"the copy's flush",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.fsync = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::flush, EIO},
+      {"the copy's close",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.close = [](int fd) {
+           ::close(fd);
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::close, ENOSPC},
+      {"the rename",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.rename = rename_fails<EXDEV>;
+       },
+       ReplaceResult::write_failed, SaveStep::rename, EXDEV},
+      {"the folder's sync",
+       [&](platform::FileCalls& calls) {
+         old_file();
+         calls.fsync_folder = [](int) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::sync_folder, EIO},
+      {"in place: the open for writing",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.open = writing_open_fails<EACCES>;
+       },
+       ReplaceResult::cannot_create, SaveStep::open_for_writing, EACCES},
+      {"in place: no space",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.write = [](int, const void*, size_t) -> ssize_t {
+           errno = ENOSPC;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::write, ENOSPC},
+      {"in place: the truncation",
+       [&](platform::FileCalls& calls) {
+         linked_file();
+         calls.ftruncate = [](int, off_t) {
+           errno = EIO;
+           return -1;
+         };
+       },
+       ReplaceResult::write_failed, SaveStep::truncate, EIO},
+      {"a file without write bits",
+       [&](platform::FileCalls&) {
+         old_file();
+         ASSERT_EQ(::chmod("key.AB", 0444), 0);
+       },
+       ReplaceResult::read_only, SaveStep::access, 0},
+      {"a FIFO", [](platform::FileCalls&) { ASSERT_EQ(::mkfifo("key.AB", 0600), 0); },
+       ReplaceResult::cannot_create, SaveStep::not_regular, 0},
+      {"a loop of links",
+       [](platform::FileCalls&) {
+         std::filesystem::create_symlink("key.CD", "key.AB");
+         std::filesystem::create_symlink("key.AB", "key.CD");
+       },
+       ReplaceResult::cannot_create, SaveStep::find_file, ELOOP},
+      {"a link out of the office folder",
+       [](platform::FileCalls&) { std::filesystem::create_symlink("../key.AB", "key.AB"); },
+       ReplaceResult::cannot_create, SaveStep::find_file, 0},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    // Each in an office of its own.
+    const std::string office = "office-" + std::to_string(++number);
+    std::filesystem::create_directory(office);
+    ASSERT_EQ(::chdir(office.c_str()), 0);
+    platform::reset_files();
+    c.prepare(platform::files_state.calls);
+    platform::ReplaceCause cause;
+    cause.error = -1;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(cause.step, c.step) << c.name;
+    EXPECT_EQ(cause.error, c.error) << c.name << ": " << std::strerror(cause.error);
+    EXPECT_EQ(cause.saver, ::geteuid()) << c.name;
+    EXPECT_FALSE(cause.holder.has_value()) << c.name;
+    ASSERT_EQ(::chdir(".."), 0);
+  }
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as another account";
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  std::filesystem::create_directory("roots");
+  const int status = in_child([] {
+    if (!become(nobody, nogroup, {nogroup})) return cannot_switch_user;
+    platform::reset_files();
+    platform::ReplaceCause cause;
+    const auto result = platform::replace_file("roots/key.AB", "new", 0666, &cause);
+    return result == ReplaceResult::cannot_create && cause.step == SaveStep::create_copy &&
+                   cause.error == EACCES && cause.saver == nobody
+               ? 0
+               : 1;
+  });
+  if (status == cannot_switch_user) GTEST_SKIP() << "cannot run as an ordinary user";
+  EXPECT_EQ(status, 0) << "a new file in root's folder, saved by nobody";
 }
 
 TEST_F(FilesTest, files_that_are_not_regular_are_never_saved) {
@@ -835,6 +1239,114 @@ TEST_F(FilesTest, owner_group_and_mode_are_kept_by_an_ordinary_saver) {
     EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
     EXPECT_EQ(after.st_ino != inode, c.atomic) << c.name;
     EXPECT_TRUE(temporaries_in("keys").empty()) << c.name;
+  }
+}
+
+// Two operators of one group, under umask 022, each creating and saving the
+// other's files. In a folder shared by its group (setgid) what they create is
+// the group's to read and write, the user file's 0600 apart, and each save is
+// atomic: a new inode, the group and the mode kept, the saver the owner.
+// Outside one, a file of another operator is written in place and keeps its
+// owner, and a new file keeps the umask's mode.
+TEST_F(FilesTest, operators_of_a_group_share_a_setgid_folder_and_save_each_other_s_files) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to save as several operators";
+  constexpr uid_t anne = 4242;
+  constexpr uid_t bert = 4243;
+  constexpr gid_t office_group = 4300;
+  using platform::ReplaceResult;
+  struct Step {
+    uid_t saver;
+    const char* file;
+    mode_t asked;       // for a new file
+    bool lock_as_file;  // the file system has no symbolic links
+    mode_t opened_to;   // where not 0: the mode an administrator gives the file first
+    ReplaceResult result;
+    uid_t owner;  // afterwards
+    mode_t mode;
+    bool new_inode;
+  };
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"shared by its group",
+       02775,
+       {
+           {anne, "key.AB", 0666, false, 0, ReplaceResult::replaced, anne, 0664, true},
+           {bert, "key.AB", 0666, false, 0, ReplaceResult::replaced, bert, 0664, true},
+           {anne, "key.AB", 0666, true, 0, ReplaceResult::replaced, anne, 0664, true},
+           {bert, "key.CD", 0666, true, 0, ReplaceResult::replaced, bert, 0664, true},
+           {anne, "key.CD", 0666, false, 0, ReplaceResult::replaced, anne, 0664, true},
+           {anne, "key.CD", 0666, false, 0660, ReplaceResult::replaced, anne, 0660, true},
+           {bert, "key.CD", 0666, false, 0, ReplaceResult::replaced, bert, 0660, true},
+           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0600, true},
+           {bert, "col-parm.ABC", 0600, false, 0, ReplaceResult::read_only, anne, 0600, false},
+       }},
+      {"not shared",
+       0775,
+       {
+           {anne, "key.AB", 0666, true, 0, ReplaceResult::replaced, anne, 0644, true},
+           {bert, "key.AB", 0666, false, 0, ReplaceResult::read_only, anne, 0644, false},
+           {bert, "key.AB", 0666, false, 0664, ReplaceResult::replaced, anne, 0664, false},
+           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0600, true},
+       }},
+  };
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+  for (const Case& c : cases) {
+    std::filesystem::remove_all("office");
+    std::filesystem::create_directory("office");
+    ASSERT_EQ(::chown("office", 0, office_group), 0);
+    ASSERT_EQ(::chmod("office", c.folder_mode), 0);
+    int number = 0;
+    for (const Step& step : c.steps) {
+      const std::string name = std::string(c.name) + ", step " + std::to_string(++number);
+      const std::string path = std::string("office/") + step.file;
+      if (step.opened_to != 0) {
+        ASSERT_EQ(::chmod(path.c_str(), step.opened_to), 0) << name;
+      }
+      const ino_t inode = std::filesystem::exists(path) ? info_of(path).st_ino : 0;
+      static Step current;
+      current = step;
+      // Exits 2 where the lock file, made as a file, is not the group's in a
+      // shared folder, or is in another.
+      const int status = in_child([&] {
+        if (!become(step.saver, office_group, {office_group})) return cannot_switch_user;
+        ::umask(022);
+        if (current.lock_as_file) {
+          platform::files_state.calls.symlink = [](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+          };
+          platform::files_state.calls.fsync = [](int fd) {
+            struct stat lock {};
+            const mode_t wanted =
+                ::stat("office", &lock) == 0 && (lock.st_mode & S_ISGID) != 0 ? 0664 : 0644;
+            if (::stat(("office/." + std::string(current.file) + ".lock").c_str(), &lock) != 0 ||
+                (lock.st_mode & 07777) != wanted) {
+              ::_exit(2);
+            }
+            return ::fsync(fd);
+          };
+        }
+        return platform::replace_file(path, "by " + std::to_string(step.saver), step.asked) ==
+                       step.result
+                   ? 0
+                   : 1;
+      });
+      if (status == cannot_switch_user) GTEST_SKIP() << "cannot run as another operator";
+      EXPECT_EQ(status, 0) << name;
+      const struct stat after = info_of(path);
+      EXPECT_EQ(after.st_uid, step.owner) << name;
+      EXPECT_EQ(after.st_gid, office_group) << name;
+      EXPECT_EQ(after.st_mode & 07777, step.mode) << name;
+      EXPECT_EQ(after.st_ino != inode, step.new_inode) << name;
+      EXPECT_TRUE(temporaries_in("office").empty()) << name;
+      EXPECT_FALSE(std::filesystem::exists(
+          std::filesystem::symlink_status("office/." + std::string(step.file) + ".lock")))
+          << name;
+    }
   }
 }
 

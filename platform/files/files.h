@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,43 @@ struct FileCalls {
   int (*rename)(const char* from, const char* to);
   int (*fsync_folder)(int fd);         // after the rename, so that it survives a power cut
   int (*kill)(pid_t pid, int signal);  // signal 0: whether a lock file's holder still runs
+  // The lock file's own: made as a symbolic link, its text read, and a dead
+  // holder's moved aside (rename, above) and removed. unlink also removes the
+  // save's copies and the stale temporary files.
+  int (*symlink)(const char* text, const char* path);
+  ssize_t (*readlink)(const char* path, char* text, size_t size);
+  int (*unlink)(const char* path);
+};
+
+// What stands in a save's way at a lock: a lock file another save made, or
+// what else someone left at the lock file's name (which no save ever
+// follows or removes), or the file's own lock held by another program.
+enum class LockObject {
+  lock_file,  // a lock file as the saves make them; its holder is told below
+  link,       // a symbolic link whose text names no holder (a link to /etc/passwd ...)
+  file,       // a regular file whose text names no holder: empty, too large or another text
+  folder,
+  fifo,
+  device,
+  socket,
+  file_lock,  // no lock file: the file's own lock, held by another program of this machine
+};
+
+// Who holds a lock a save waits for, as far as can be told: from the lock
+// file's text (an older save's text names no account: the lock file's owner
+// stands for it), or for the file's own lock from /proc/locks.
+struct LockHolder {
+  LockObject object = LockObject::lock_file;
+  // The lock file, for an administrator to remove by hand once its holder is
+  // certainly gone (a save never removes one it cannot tell dead); empty for
+  // the file's own lock, which ends with its holder.
+  std::string path;
+  std::string host;                  // the workstation; empty where not told
+  std::optional<uid_t> uid;          // the account
+  std::string user;                  // its name, where this machine's account database knows one
+  std::optional<pid_t> pid;          // on its workstation, in its own pid namespace
+  std::optional<std::time_t> since;  // when the lock was taken
+  std::string text;                  // the lock file's text, or a symbolic link's target, as found
 };
 
 // A name part looked up under any letter case, and what its folder held:
@@ -48,6 +86,11 @@ struct FilesState {
   // for sshfs by default).
   std::chrono::milliseconds lock_file_patience{30000};
   std::vector<FoundName> found_names;  // the latest first, a few at most
+  // Told once as a save begins to wait for a lock (for the lock file, then
+  // for the file's own lock), so that the operator sees whose save it waits
+  // for; the screen is shown as it leaves it. Esc during the wait gives the
+  // save up (ReplaceResult::given_up).
+  void (*on_lock_wait)(const LockHolder& holder) = nullptr;
 };
 
 extern FilesState files_state;
@@ -142,12 +185,45 @@ enum class ReplaceResult {
   write_failed,   // a write, the truncation, the flush to disk, the close or the rename failed
   locked,         // another program kept the file locked for its own save too long
   changed,        // the file is no longer the version the caller expected; nothing written
+  given_up,       // the operator pressed Esc while the save waited for a lock; nothing written
+};
+
+// The step of a save that failed.
+enum class SaveStep {
+  none,              // nothing failed: replaced, or changed
+  find_file,         // following the name's links: a loop (ELOOP), out of the office folder (0)
+  lock,              // another save's lock (locked, given_up): see ReplaceCause::holder
+  open_file,         // looking at the file there or opening it to lock it
+  not_regular,       // the name is a folder, a FIFO, a device (0)
+  access,            // read_only: no write bit at all (0), or access(2) said no (EACCES, EROFS)
+  create_copy,       // making the copy beside the file or the new file, or opening it to the group
+  open_for_writing,  // opening the file to write it in place
+  write,             // writing the bytes
+  truncate,          // cutting a file written in place to its new length
+  flush,             // fsync
+  close,             // where a file server tells a failed write
+  rename,            // the copy over the file, or to the new file's name
+  sync_folder,       // the folder's fsync after the rename (the old file is back)
+};
+
+// Why a save came to its result, for the operator: the failed step and the
+// errno of its call (0 where no call failed), the account the save ran as
+// (whose permission was denied), and for a lock who holds it. So the
+// caller tells a permission denied (EACCES, EPERM) to the saver, a full disk
+// (ENOSPC, EDQUOT), a read-only file system (EROFS), or a lock and its holder.
+struct ReplaceCause {
+  SaveStep step = SaveStep::none;
+  int error = 0;
+  uid_t saver = 0;                   // the effective uid
+  std::optional<LockHolder> holder;  // for locked and given_up
 };
 
 // Replaces the contents of the file with bytes, or creates it. A symbolic link
 // is followed: the file it points to is replaced, if it stays in the current
 // folder (else cannot_create). Saves of one file by several
-// programs take turns through a lock on the file.
+// programs take turns through a lock on the file. A save waits for another's
+// lock for files_state's patience (then locked), and the operator's Esc
+// during the wait gives it up (given_up).
 //
 // Where a rename changes nothing but the contents, the save is atomic: a
 // temporary file of this save's own beside the file is written, flushed to
@@ -159,14 +235,26 @@ enum class ReplaceResult {
 // reported, but a failure or a crash midway can leave the file torn.
 //
 // A file that does not exist yet is created with new_file_mode (less the umask).
+//
+// An office folder shared by its group has its setgid bit set. There what a
+// save creates (the new file, the lock file) is readable and writable by the
+// group whatever the umask, where the owner may read and write it; a
+// new_file_mode closed to the group (0600) stays closed to group and others.
+// And there another operator of the group saves atomically too: the copy
+// keeps the group and the mode, and the saver becomes its owner, where the
+// mode lets the group write the file (so the old owner still may). Outside
+// such a folder a copy that cannot keep the owner is not made: the file is
+// written in place.
+//
+// cause, when given, is filled whatever the result.
 ReplaceResult replace_file(const std::string& path, std::string_view bytes,
-                           mode_t new_file_mode = 0666);
+                           mode_t new_file_mode = 0666, ReplaceCause* cause = nullptr);
 
 // The same, but only while the file is still the version expected (checked
 // under the file's lock, so that no other save comes between); written, when
 // given, becomes the version this save left.
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
-                                   mode_t new_file_mode = 0666);
+                                   mode_t new_file_mode = 0666, ReplaceCause* cause = nullptr);
 
 }  // namespace platform

@@ -2,17 +2,25 @@
 #include "platform/files/lock_file.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 #include <fstream>
+#include <limits>
+#include <random>
 #include <sstream>
+#include <vector>
 
-#include "platform/files/files.h"
+#include "platform/files/group_shared.h"
+#include "platform/files/rename_no_replace.h"
 #include "platform/pc/descriptor.h"
+#include "platform/pc/keys.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/write_all.h"
 
@@ -22,6 +30,10 @@ namespace {
 
 constexpr auto lock_retry_step = std::chrono::milliseconds{10};
 constexpr std::string_view unknown = "unknown";
+// Every text a save writes in its lock file starts so.
+constexpr std::string_view lock_text_start = "vek-lock ";
+// Longer than any text a save writes: a larger file is no lock file.
+constexpr std::size_t lock_text_limit = 4096;
 
 std::string first_line_of(const char* path) {
   std::ifstream file(path);
@@ -36,6 +48,14 @@ std::string host_name() {
   std::string host(name);
   std::replace(host.begin(), host.end(), ' ', '_');
   return host;
+}
+
+// This process's pid namespace: the inode of /proc/self/ns/pid, which tells
+// one namespace from another while the machine runs.
+std::string pid_namespace() {
+  struct stat info {};
+  if (::stat("/proc/self/ns/pid", &info) != 0) return std::string(unknown);
+  return std::to_string(info.st_ino);
 }
 
 // The start time of a process in clock ticks since boot, field 22 of its
@@ -66,41 +86,154 @@ std::optional<std::string> field_of(const std::string& text, const std::string& 
   return std::nullopt;
 }
 
-// The holder text of the lock at path; empty when it cannot be told, nothing
-// when there is no lock.
-std::optional<std::string> read_holder(const std::string& path) {
+// A field's value as a number of its type, where it is one.
+template <typename Number>
+std::optional<Number> number_in(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  long long value = 0;
+  const char* const end = text->data() + text->size();
+  const auto [stop, error] = std::from_chars(text->data(), end, value);
+  if (error != std::errc{} || stop != end || value < 0 ||
+      static_cast<unsigned long long>(value) >
+          static_cast<unsigned long long>(std::numeric_limits<Number>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<Number>(value);
+}
+
+std::string user_name(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return {};
+  }
+  return found->pw_name;
+}
+
+// What stands at a lock file's name: its kind and owner, and its text where
+// it may be a lock.
+struct Found {
+  LockObject object = LockObject::lock_file;
+  std::optional<uid_t> owner;  // nothing where its status could not be read
+  std::string text;
+};
+
+bool is_lock_text(const std::string& text) {
+  return text.compare(0, lock_text_start.size(), lock_text_start) == 0;
+}
+
+// Nothing where there is nothing; what cannot be looked at is a lock whose
+// holder cannot be told. Only a link's text and a small regular file are
+// read, the file opened without following or waiting.
+std::optional<Found> look_at(const std::string& path) {
+  Found found;
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    return std::string{};
+    return found;
   }
-  std::string text(4096, '\0');
+  found.owner = info.st_uid;
+  std::string text(lock_text_limit, '\0');
+  ssize_t length = 0;
   if (S_ISLNK(info.st_mode)) {
-    const ssize_t length = ::readlink(path.c_str(), text.data(), text.size());
-    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return text;
+    length = files_state.calls.readlink(path.c_str(), text.data(), text.size());
+    found.object = LockObject::link;
+  } else if (S_ISREG(info.st_mode)) {
+    found.object = LockObject::file;
+    if (static_cast<std::uintmax_t>(info.st_size) < lock_text_limit) {
+      const OwnedDescriptor fd(
+          ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+      length = fd.valid() ? ::read(fd.get(), text.data(), text.size()) : -1;
+    }
+  } else {
+    found.object = S_ISDIR(info.st_mode)                            ? LockObject::folder
+                   : S_ISFIFO(info.st_mode)                         ? LockObject::fifo
+                   : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? LockObject::device
+                                                                    : LockObject::socket;
   }
-  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  const ssize_t length = fd.valid() ? ::read(fd.get(), text.data(), text.size()) : -1;
   text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-  return text;
+  if (is_lock_text(text)) found.object = LockObject::lock_file;
+  found.text = std::move(text);
+  return found;
+}
+
+LockHolder holder_of(const Found& found, const std::string& path) {
+  LockHolder holder;
+  holder.object = found.object;
+  holder.path = path;
+  if (found.object != LockObject::lock_file && found.object != LockObject::link) return holder;
+  holder.text = found.text;
+  if (found.object != LockObject::lock_file) return holder;
+  const auto told = [&found](const char* name) {
+    std::optional<std::string> value = field_of(found.text, name);
+    return value && *value != unknown ? value : std::nullopt;
+  };
+  holder.host = told("host").value_or("");
+  holder.pid = number_in<pid_t>(told("pid"));
+  holder.since = number_in<std::time_t>(told("time"));
+  // An older save's text names no account: the lock file's owner stands for it.
+  holder.uid = number_in<uid_t>(told("uid"));
+  if (!holder.uid) holder.uid = found.owner;
+  if (holder.uid) holder.user = user_name(*holder.uid);
+  return holder;
 }
 
 enum class Attempt { taken, taken_elsewhere, unavailable };
 
 // One try at making the lock: a symbolic link, else an exclusive file.
-Attempt make_lock(const std::string& path, const std::string& text) {
-  if (::symlink(text.c_str(), path.c_str()) == 0) return Attempt::taken;
+Attempt make_lock(const std::string& path, const std::string& text, bool group_shared) {
+  if (files_state.calls.symlink(text.c_str(), path.c_str()) == 0) return Attempt::taken;
   if (errno == EEXIST) return Attempt::taken_elsewhere;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return Attempt::unavailable;
+  constexpr mode_t mode = 0644;
   OwnedDescriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.valid()) return errno == EEXIST ? Attempt::taken_elsewhere : Attempt::unavailable;
-  if (!write_all(fd.get(), text, ::write)) {
-    ::unlink(path.c_str());
+  if ((group_shared && !open_to_group(fd.get(), mode)) || !write_all(fd.get(), text, ::write)) {
+    files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }
   return Attempt::taken;
+}
+
+// A name beside the lock file that no other save uses.
+std::string aside_name(const std::string& path) {
+  std::random_device entropy;
+  std::ostringstream name;
+  name << path << '.' << ::getpid() << '.' << std::hex << entropy();
+  return name.str();
+}
+
+enum class Clearing {
+  cleared,
+  gone,      // there was no lock to clear any more
+  put_back,  // another save's lock had taken the dead one's place
+  refused,   // the folder does not let this saver move it (a sticky one, the lock another's)
+};
+
+// Clears the lock whose text was judged dead, and never another: between the
+// judgement and a removal by name another save may clear the same lock and
+// take its own. So the lock is moved to a name of this save's own, in one
+// step, and removed there only while it is still the text judged dead;
+// another save's lock goes back to its name, unless a third save took the
+// name in the moment it was free (that one holds the turn then, and the lock
+// moved aside has no name left to guard).
+Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) {
+  const std::string aside = aside_name(path);
+  const SaveName registered(aside);
+  if (files_state.calls.rename(path.c_str(), aside.c_str()) != 0) {
+    return errno == ENOENT ? Clearing::gone : Clearing::refused;
+  }
+  const std::optional<Found> moved = look_at(aside);
+  if (moved && moved->object == LockObject::lock_file && moved->text == dead_text) {
+    files_state.calls.unlink(aside.c_str());
+    return Clearing::cleared;
+  }
+  if (rename_no_replace(aside.c_str(), path.c_str(), files_state.calls.rename) != 0) {
+    files_state.calls.unlink(aside.c_str());
+  }
+  return Clearing::put_back;
 }
 
 }  // namespace
@@ -111,19 +244,30 @@ std::string lock_file_path(const std::string& data_path) {
   return data_path.substr(0, slash + 1) + "." + data_path.substr(slash + 1) + ".lock";
 }
 
-bool wait_to_retry_lock(std::chrono::steady_clock::time_point deadline) {
+LockWait::LockWait(std::chrono::milliseconds patience) : deadline_(Wait::Clock::now() + patience) {}
+
+Pause LockWait::pause(const std::function<LockHolder()>& holder) {
+  const bool tells = !told_ && files_state.on_lock_wait != nullptr;
+  told_ = true;
+  if (tells) files_state.on_lock_wait(holder());
   const auto now = Wait::Clock::now();
-  if (now >= deadline) return false;
+  if (now >= deadline_) return Pause::too_long;
   Wait step;
-  step.deadline = std::min(now + lock_retry_step, deadline);
-  wait_for(step);
-  return true;
+  step.deadline = std::min(now + lock_retry_step, deadline_);
+  step.esc_stops = true;
+  if (tells) step.show_from = now;
+  if (wait_for(step) != WaitEnd::esc) return Pause::again;
+  // The wait left the Esc for its caller; here it has done its part.
+  if (!pc.keys.empty() && pc.keys.back() == key_esc) pc.keys.pop_back();
+  return Pause::given_up;
 }
 
 std::string lock_holder_text() {
   const std::string pid = std::to_string(::getpid());
-  return "vek-lock host=" + host_name() + " machine=" + first_line_of("/etc/machine-id") +
-         " boot=" + first_line_of("/proc/sys/kernel/random/boot_id") + " pid=" + pid +
+  return std::string(lock_text_start) + "host=" + host_name() +
+         " machine=" + first_line_of("/etc/machine-id") +
+         " boot=" + first_line_of("/proc/sys/kernel/random/boot_id") +
+         " uid=" + std::to_string(::geteuid()) + " pidns=" + pid_namespace() + " pid=" + pid +
          " start=" + start_time_of(pid) + " time=" + std::to_string(std::time(nullptr));
 }
 
@@ -143,6 +287,11 @@ bool is_dead_holder(const std::string& text) {
   const bool this_machine = *machine != unknown && *machine == first_line_of("/etc/machine-id");
   const bool same_boot = *boot != unknown && *boot == this_boot;
   if (!same_boot) return this_machine && *boot != unknown && this_boot != unknown;
+  // A process of another pid namespace (a container that shares the host
+  // name) has a number of that namespace, which says nothing here. A text of
+  // an older save names no namespace and is judged by its number, as then.
+  const auto space = field_of(text, "pidns");
+  if (space && *space != unknown && *space != pid_namespace()) return false;
   if (pid->empty() || pid->find_first_not_of("0123456789") != std::string::npos) return false;
   const long number = std::strtol(pid->c_str(), nullptr, 10);
   if (number <= 0) return false;
@@ -153,11 +302,55 @@ bool is_dead_holder(const std::string& text) {
   return *start != unknown && started != unknown && started != *start;
 }
 
-LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patience)
+std::optional<LockHolder> lock_file_holder(const std::string& path) {
+  const std::optional<Found> found = look_at(path);
+  if (!found) return std::nullopt;
+  return holder_of(*found, path);
+}
+
+LockHolder file_lock_holder(const struct stat& file) {
+  LockHolder holder;
+  holder.object = LockObject::file_lock;
+  holder.host = host_name();
+  // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line has
+  // "->" after its number.
+  std::ostringstream where;
+  where << std::hex;
+  where.width(2);
+  where.fill('0');
+  where << major(file.st_dev) << ':';
+  where.width(2);
+  where << minor(file.st_dev) << ':' << std::dec << file.st_ino;
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number;
+    std::string type;
+    std::string mode;
+    std::string access;
+    std::string pid;
+    std::string file_id;
+    if (!(fields >> number >> type >> mode >> access >> pid >> file_id)) continue;
+    if (type != "FLOCK" || file_id != where.str()) continue;
+    holder.pid = number_in<pid_t>(pid);
+    if (holder.pid == 0) holder.pid.reset();
+    struct stat process {};
+    if (holder.pid && ::stat(("/proc/" + pid).c_str(), &process) == 0) {
+      holder.uid = process.st_uid;
+      holder.user = user_name(process.st_uid);
+    }
+    break;
+  }
+  return holder;
+}
+
+LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patience,
+                   bool group_shared)
     : path_(lock_file_path(data_path)), text_(lock_holder_text()) {
-  const auto deadline = Wait::Clock::now() + patience;
+  LockWait wait(patience);
   for (;;) {
-    const Attempt attempt = make_lock(path_, text_);
+    const Attempt attempt = make_lock(path_, text_, group_shared);
     if (attempt == Attempt::taken) {
       // Named only once made, so that a fatal signal never removes another
       // save's lock; one left between the two is a dead holder's.
@@ -166,24 +359,25 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
       return;
     }
     if (attempt == Attempt::unavailable) return;
-    const std::optional<std::string> holder = read_holder(path_);
-    if (!holder) continue;  // released meanwhile
-    // Read again just before the removal, so that a lock taken anew since
-    // the first reading stays.
-    if (is_dead_holder(*holder) && read_holder(path_) == holder) {
-      if (::unlink(path_.c_str()) == 0) cleared_dead_holder_ = true;
-      continue;
+    const std::optional<Found> found = look_at(path_);
+    if (!found) continue;  // released meanwhile
+    if (found->object == LockObject::lock_file && is_dead_holder(found->text)) {
+      const Clearing clearing = clear_dead_lock(path_, found->text);
+      if (clearing == Clearing::cleared) cleared_dead_holder_ = true;
+      if (clearing != Clearing::refused) continue;
     }
-    if (!wait_to_retry_lock(deadline)) {
-      result_ = LockFileResult::busy;
-      return;
-    }
+    const Pause pause = wait.pause([&] { return holder_of(*found, path_); });
+    if (pause == Pause::again) continue;
+    holder_ = holder_of(*found, path_);
+    result_ = pause == Pause::too_long ? LockFileResult::busy : LockFileResult::given_up;
+    return;
   }
 }
 
 LockFile::~LockFile() {
   if (result_ != LockFileResult::held) return;
-  if (read_holder(path_) == text_) ::unlink(path_.c_str());
+  const std::optional<Found> found = look_at(path_);
+  if (found && found->text == text_) files_state.calls.unlink(path_.c_str());
 }
 
 }  // namespace platform

@@ -41,7 +41,8 @@ std::string beside(const std::string& path, const std::string& name) {
 }
 
 // The path a save writes: the file itself, or the file a chain of symbolic
-// links ends at (which need not exist yet); nothing for a loop.
+// links ends at (which need not exist yet); nothing for a loop (errno ELOOP)
+// or a link that cannot be read.
 std::optional<std::string> follow_links(std::string path) {
   for (int hop = 0; hop < link_hops_limit; ++hop) {
     struct stat info {};
@@ -52,6 +53,7 @@ std::optional<std::string> follow_links(std::string path) {
     target.resize(static_cast<std::size_t>(length));
     path = target.front() == '/' ? target : beside(path, target);
   }
+  errno = ELOOP;
   return std::nullopt;
 }
 bool stays_in_current_folder(const std::string& path) {

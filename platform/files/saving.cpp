@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/files/file_version.h"
+#include "platform/files/group_shared.h"
 #include "platform/files/lock_file.h"
 #include "platform/files/reading.h"
 #include "platform/files/rename_no_replace.h"
@@ -49,9 +50,19 @@ int system_rename(const char* from, const char* to) {
 int system_kill(pid_t pid, int signal) {
   return ::kill(pid, signal);
 }
+int system_symlink(const char* text, const char* path) {
+  return ::symlink(text, path);
+}
+ssize_t system_readlink(const char* path, char* text, size_t size) {
+  return ::readlink(path, text, size);
+}
+int system_unlink(const char* path) {
+  return ::unlink(path);
+}
 
-constexpr FileCalls system_calls{system_open,  system_write,  system_ftruncate, system_fsync,
-                                 system_close, system_rename, system_fsync,     system_kill};
+constexpr FileCalls system_calls{system_open,    system_write,    system_ftruncate, system_fsync,
+                                 system_close,   system_rename,   system_fsync,     system_kill,
+                                 system_symlink, system_readlink, system_unlink};
 
 FilesState system_files_state() {
   FilesState state{};
@@ -74,17 +85,37 @@ std::string base_of(const std::string& path) {
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-// Takes the lock without waiting for ever on another program that holds it.
-// A file system without locks saves unlocked, as before locks existed. The
-// operator's keys and the signals are heard meanwhile: a key typed during
-// the wait is dropped, for it would answer the question that follows unseen.
-bool lock_with_patience(int fd, int operation) {
-  const auto deadline = Wait::Clock::now() + files_state.lock_patience;
+
+// What a save, or a step of it, came to, and why.
+struct Outcome {
+  ReplaceResult result = ReplaceResult::replaced;
+  SaveStep step = SaveStep::none;
+  int error = 0;  // the errno of the failed call, read before any other call could change it
+  std::optional<LockHolder> holder = std::nullopt;
+};
+
+Outcome failure(ReplaceResult result, SaveStep step, int error) {
+  return {result, step, error, std::nullopt};
+}
+
+// Takes the file's lock without waiting for ever on another program that
+// holds it; nothing where it is held. A file system without locks saves
+// unlocked, as before locks existed. The operator's keys and the signals are
+// heard meanwhile: a key typed during the wait is dropped, for it would
+// answer the question that follows unseen, but Esc gives the save up.
+std::optional<Outcome> lock_with_patience(int fd) {
+  LockWait wait(files_state.lock_patience);
   for (;;) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;
-    if (!wait_to_retry_lock(deadline)) return false;
+    if (errno != EWOULDBLOCK) return std::nullopt;
+    struct stat file {};
+    ::fstat(fd, &file);
+    const Pause pause = wait.pause([&file] { return file_lock_holder(file); });
+    if (pause == Pause::again) continue;
+    const ReplaceResult result =
+        pause == Pause::too_long ? ReplaceResult::locked : ReplaceResult::given_up;
+    return Outcome{result, SaveStep::lock, 0, file_lock_holder(file)};
   }
 }
 
@@ -120,7 +151,7 @@ void remove_if_stale(const std::string& name, const struct stat* file) {
       fd.valid() && file != nullptr && ::fstat(fd.get(), &info) == 0 && same_file(info, *file);
   if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
     return;  // its save runs
-  ::unlink(name.c_str());
+  files_state.calls.unlink(name.c_str());
 }
 
 // Every temporary file of the file that crashed saves left. The folder is
@@ -201,48 +232,65 @@ std::optional<OwnName> keep_old_file(const std::string& path) {
 }
 
 // Gives the new copy the old file's owner, group and permission bits; false
-// where this saver may not, so that the copy would change who may use the file.
-bool take_attributes(int fd, const struct stat& old_file) {
+// where this saver may not, so that the copy would change who may use the
+// file. Where owner_may_change (a folder shared by its group, a file its group
+// may write), the copy keeps group and mode but is the saver's.
+bool take_attributes(int fd, const struct stat& old_file, bool owner_may_change) {
   struct stat copy {};
   if (::fstat(fd, &copy) != 0) return false;
   // Owner and group apart: a member of the file's group may set the group
   // although only root may set the owner.
-  if (copy.st_uid != old_file.st_uid && ::fchown(fd, old_file.st_uid, -1) != 0) return false;
+  if (copy.st_uid != old_file.st_uid && ::fchown(fd, old_file.st_uid, -1) != 0 &&
+      !owner_may_change) {
+    return false;
+  }
   if (copy.st_gid != old_file.st_gid && ::fchown(fd, -1, old_file.st_gid) != 0) return false;
   if (::fchmod(fd, old_file.st_mode & 07777) != 0) return false;
   if (::fstat(fd, &copy) != 0) return false;
-  return copy.st_uid == old_file.st_uid && copy.st_gid == old_file.st_gid &&
+  return (copy.st_uid == old_file.st_uid || owner_may_change) && copy.st_gid == old_file.st_gid &&
          (copy.st_mode & 07777) == (old_file.st_mode & 07777);
 }
 
-bool sync_folder(const std::string& path) {
+// 0 where the folder is synced, or cannot be and need not be; else the errno.
+int sync_folder_error(const std::string& path) {
   const OwnedDescriptor fd(
       files_state.calls.open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   // A folder we may not read cannot be synced by us, and that is no failure of
   // the save; any other error (EIO, EMFILE ...) leaves the rename unsafe.
-  if (!fd.valid()) return errno == EACCES;
+  if (!fd.valid()) return errno == EACCES ? 0 : errno;
   // Some file systems cannot sync a folder at all; that is no failure of the save.
-  return files_state.calls.fsync_folder(fd.get()) == 0 || errno == EINVAL;
+  if (files_state.calls.fsync_folder(fd.get()) == 0 || errno == EINVAL) return 0;
+  return errno;
 }
 
-ReplaceResult write_in_place(const std::string& path, const struct stat& old_file,
-                             std::string_view bytes, FileVersion& written) {
+Outcome write_in_place(const std::string& path, const struct stat& old_file, std::string_view bytes,
+                       FileVersion& written) {
   OwnedDescriptor fd(files_state.calls.open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0));
-  if (!fd.valid()) return ReplaceResult::cannot_create;
+  if (!fd.valid()) {
+    return failure(ReplaceResult::cannot_create, SaveStep::open_for_writing, errno);
+  }
   struct stat opened {};
   if (::fstat(fd.get(), &opened) != 0 || !same_file(opened, old_file)) {
-    return ReplaceResult::write_failed;
+    return failure(ReplaceResult::write_failed, SaveStep::open_for_writing, 0);
   }
-  bool ok = write_all(fd.get(), bytes, files_state.calls.write);
-  ok = ok && files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) == 0;
-  ok = ok && files_state.calls.fsync(fd.get()) == 0;
+  if (!write_all(fd.get(), bytes, files_state.calls.write)) {
+    return failure(ReplaceResult::write_failed, SaveStep::write, errno);
+  }
+  if (files_state.calls.ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) {
+    return failure(ReplaceResult::write_failed, SaveStep::truncate, errno);
+  }
+  if (files_state.calls.fsync(fd.get()) != 0) {
+    return failure(ReplaceResult::write_failed, SaveStep::flush, errno);
+  }
   struct stat after {};
-  if (ok && ::fstat(fd.get(), &after) == 0) {
+  if (::fstat(fd.get(), &after) == 0) {
     written = version_of(after);
     written.bytes = std::string(bytes);
   }
-  const bool closed = files_state.calls.close(fd.release()) == 0;
-  return ok && closed ? ReplaceResult::replaced : ReplaceResult::write_failed;
+  if (files_state.calls.close(fd.release()) != 0) {
+    return failure(ReplaceResult::write_failed, SaveStep::close, errno);
+  }
+  return {};
 }
 
 // The file's lock, taken on the file that stands at path once the lock is
@@ -252,10 +300,10 @@ struct LockedFile {
   struct stat info {};
 };
 
-// Nothing in result when the file is missing; result set when it cannot be saved.
+// Nothing in file when the file is missing; refused set when it cannot be saved.
 struct LockAttempt {
   std::optional<LockedFile> file;
-  std::optional<ReplaceResult> refused;
+  std::optional<Outcome> refused;
 };
 
 LockAttempt lock_existing_file(const std::string& path) {
@@ -263,22 +311,29 @@ LockAttempt lock_existing_file(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
       if (errno == ENOENT) return {};
-      return {std::nullopt, ReplaceResult::cannot_create};
+      return {std::nullopt, failure(ReplaceResult::cannot_create, SaveStep::open_file, errno)};
     }
-    if (!S_ISREG(info.st_mode)) return {std::nullopt, ReplaceResult::cannot_create};
+    if (!S_ISREG(info.st_mode)) {
+      return {std::nullopt, failure(ReplaceResult::cannot_create, SaveStep::not_regular, 0)};
+    }
     // A file without any write bit is read-only for everyone, root included,
     // although a rename could replace it.
-    if ((info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-      return {std::nullopt, ReplaceResult::read_only};
+    if ((info.st_mode & 0222) == 0) {
+      return {std::nullopt, failure(ReplaceResult::read_only, SaveStep::access, 0)};
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+      return {std::nullopt, failure(ReplaceResult::read_only, SaveStep::access, errno)};
     }
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | flags));
     if (!fd.valid() && errno == EACCES) fd.reset(::open(path.c_str(), O_WRONLY | flags));
     if (!fd.valid()) {
       if (errno == ENOENT) continue;
-      return {std::nullopt, ReplaceResult::cannot_create};
+      return {std::nullopt, failure(ReplaceResult::cannot_create, SaveStep::open_file, errno)};
     }
-    if (!lock_with_patience(fd.get(), LOCK_EX)) return {std::nullopt, ReplaceResult::locked};
+    if (std::optional<Outcome> refused = lock_with_patience(fd.get())) {
+      return {std::nullopt, std::move(refused)};
+    }
     LockedFile locked{std::move(fd), {}};
     struct stat now {};
     if (::fstat(locked.lock.get(), &locked.info) == 0 && ::stat(path.c_str(), &now) == 0 &&
@@ -324,9 +379,11 @@ struct Choice {
   // The copy made on the way: the one written for the atomic way; one whose
   // attributes could not be set has its name removed already.
   std::optional<Temporary> copy;
+  int error = 0;  // for none: why no copy could be made
 };
 
-Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode_t new_file_mode) {
+Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode_t new_file_mode,
+                  bool group_shared) {
   if (file) {
     // Its names counted again: a crashed save's second name of the file may
     // have gone with the stale temporary files.
@@ -337,29 +394,43 @@ Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode
   // once written through; a new file gets its mode at once.
   std::optional<Temporary> copy = create_temporary(path, file ? 0600 : new_file_mode);
   if (!copy) {
-    const bool refused = errno == EACCES || errno == EPERM;
-    return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt};
+    const int error = errno;
+    const bool refused = error == EACCES || error == EPERM;
+    return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt, error};
   }
-  if (file && !take_attributes(copy->fd.get(), file->info)) {
-    ::unlink(copy->name.path.c_str());
+  if (!file && group_shared && !open_to_group(copy->fd.get(), new_file_mode)) {
+    const int error = errno;
+    files_state.calls.unlink(copy->name.path.c_str());
+    return {Way::none, std::nullopt, error};
+  }
+  // The file's group may write it: its owner, of the group, still may once
+  // the saver owns it.
+  const bool owner_may_change = group_shared && file && (file->info.st_mode & S_IWGRP) != 0;
+  if (file && !take_attributes(copy->fd.get(), file->info, owner_may_change)) {
+    files_state.calls.unlink(copy->name.path.c_str());
     return {Way::in_place_attributes, std::move(copy)};
   }
   return {Way::atomic, std::move(copy)};
 }
 
-// Writes the bytes to the copy and flushes them to disk; false, the copy
-// removed, where a step failed.
-bool write_copy(Temporary& copy, std::string_view bytes) {
-  bool ok = write_all(copy.fd.get(), bytes, files_state.calls.write);
-  // One fsync only: after a failure the kernel may have dropped the dirty
-  // pages, and a second fsync could report success for data that is lost.
-  ok = ok && files_state.calls.fsync(copy.fd.get()) == 0;
+// Writes the bytes to the copy and flushes them to disk; nothing where done,
+// else the failure, the copy removed.
+std::optional<Outcome> write_copy(Temporary& copy, std::string_view bytes) {
+  std::optional<Outcome> failed;
+  if (!write_all(copy.fd.get(), bytes, files_state.calls.write)) {
+    failed = failure(ReplaceResult::write_failed, SaveStep::write, errno);
+  } else if (files_state.calls.fsync(copy.fd.get()) != 0) {
+    // One fsync only: after a failure the kernel may have dropped the dirty
+    // pages, and a second fsync could report success for data that is lost.
+    failed = failure(ReplaceResult::write_failed, SaveStep::flush, errno);
+  }
   // The lock on the copy goes with this close; the file's own lock stays
   // until the rename is done.
-  const bool closed = files_state.calls.close(copy.fd.release()) == 0;
-  if (ok && closed) return true;
-  ::unlink(copy.name.path.c_str());
-  return false;
+  if (files_state.calls.close(copy.fd.release()) != 0 && !failed) {
+    failed = failure(ReplaceResult::write_failed, SaveStep::close, errno);
+  }
+  if (failed) files_state.calls.unlink(copy.name.path.c_str());
+  return failed;
 }
 
 // What putting the copy in the file's place came to.
@@ -370,11 +441,17 @@ enum class Placed {
   failed,          // the file is as before the save: the rename failed, or was undone
 };
 
+struct Placement {
+  Placed placed;
+  SaveStep step = SaveStep::none;  // for failed: the rename or the folder's sync, and its errno
+  int error = 0;
+};
+
 // Renames the written copy over the file, or to the new file's name (never
 // over another's file where never_replace), and syncs the folder so that the
 // rename lasts.
-Placed put_in_place(const Temporary& copy, const std::string& path, bool had_file,
-                    bool never_replace, std::string_view bytes, FileVersion& written) {
+Placement put_in_place(const Temporary& copy, const std::string& path, bool had_file,
+                       bool never_replace, std::string_view bytes, FileVersion& written) {
   // Until the folder is synced, the rename may or may not last; should the
   // sync fail, the old file goes back (or a new one goes), as every failed
   // save leaves it.
@@ -385,13 +462,14 @@ Placed put_in_place(const Temporary& copy, const std::string& path, bool had_fil
                      : files_state.calls.rename(from, path.c_str())) == 0;
   if (!renamed) {
     const int rename_error = errno;
-    ::unlink(from);
-    if (old_file) ::unlink(old_file->path.c_str());
+    files_state.calls.unlink(from);
+    if (old_file) files_state.calls.unlink(old_file->path.c_str());
     // A sticky folder lets only the file's owner replace it.
     if (had_file && (rename_error == EPERM || rename_error == EACCES)) {
-      return Placed::rename_refused;
+      return {Placed::rename_refused};
     }
-    return rename_error == EEXIST ? Placed::name_taken : Placed::failed;
+    if (rename_error == EEXIST) return {Placed::name_taken};
+    return {Placed::failed, SaveStep::rename, rename_error};
   }
   // The file's lock is still held: nobody else has saved it since the rename.
   struct stat now {};
@@ -399,63 +477,88 @@ Placed put_in_place(const Temporary& copy, const std::string& path, bool had_fil
     written = version_of(now);
     written.bytes = std::string(bytes);
   }
-  if (!sync_folder(path)) {
+  if (const int error = sync_folder_error(path); error != 0) {
     if (old_file) {
       ::rename(old_file->path.c_str(), path.c_str());
     } else if (!had_file) {
-      ::unlink(path.c_str());
+      files_state.calls.unlink(path.c_str());
     }
-    return Placed::failed;
+    return {Placed::failed, SaveStep::sync_folder, error};
   }
-  if (old_file) ::unlink(old_file->path.c_str());
-  return Placed::done;
+  if (old_file) files_state.calls.unlink(old_file->path.c_str());
+  return {Placed::done};
 }
 
 // A save: its turn (the lock file, the file's lock, the version check), the
 // way it takes, the writing, and for a copy putting it in place.
-ReplaceResult replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
-                      const FileVersion* expected, FileVersion& written) {
+Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
+                const FileVersion* expected, FileVersion& written) {
   const std::optional<std::string> target = follow_links(path);
-  if (!target || !stays_in_current_folder(*target)) return ReplaceResult::cannot_create;
+  if (!target) return failure(ReplaceResult::cannot_create, SaveStep::find_file, errno);
+  if (!stays_in_current_folder(*target)) {
+    return failure(ReplaceResult::cannot_create, SaveStep::find_file, 0);
+  }
+  const bool group_shared = in_group_shared_folder(*target);
   // Turns with saves on other machines first, then with this machine's.
-  const LockFile lock_file(*target, files_state.lock_file_patience);
-  if (lock_file.result() == LockFileResult::busy) return ReplaceResult::locked;
+  const LockFile lock_file(*target, files_state.lock_file_patience, group_shared);
+  if (lock_file.result() == LockFileResult::busy) {
+    return {ReplaceResult::locked, SaveStep::lock, 0, lock_file.holder()};
+  }
+  if (lock_file.result() == LockFileResult::given_up) {
+    return {ReplaceResult::given_up, SaveStep::lock, 0, lock_file.holder()};
+  }
   LockAttempt existing = lock_existing_file(*target);
   if (existing.refused) return *existing.refused;
   std::optional<LockedFile>& file = existing.file;
   if (expected != nullptr && !is_expected_version(*expected, file, *target)) {
-    return ReplaceResult::changed;
+    return Outcome{ReplaceResult::changed};
   }
   clear_crashed_saves(*target, lock_file, file);
 
-  Choice choice = choose_way(*target, file, new_file_mode);
-  if (choice.way == Way::none) return ReplaceResult::cannot_create;
+  Choice choice = choose_way(*target, file, new_file_mode, group_shared);
+  if (choice.way == Way::none) {
+    return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);
+  }
   if (choice.way != Way::atomic) return write_in_place(*target, file->info, bytes, written);
-  if (!write_copy(*choice.copy, bytes)) return ReplaceResult::write_failed;
+  if (std::optional<Outcome> failed = write_copy(*choice.copy, bytes)) return *failed;
   // A new file expected to be new never replaces one another save created meanwhile.
   const bool never_replace = !file && expected != nullptr;
-  const Placed placed =
+  const Placement placement =
       put_in_place(*choice.copy, *target, file.has_value(), never_replace, bytes, written);
   // Writing in place needs no more than the file's own write permission.
-  if (placed == Placed::rename_refused) return write_in_place(*target, file->info, bytes, written);
-  if (placed == Placed::name_taken) return ReplaceResult::changed;
-  return placed == Placed::done ? ReplaceResult::replaced : ReplaceResult::write_failed;
+  if (placement.placed == Placed::rename_refused) {
+    return write_in_place(*target, file->info, bytes, written);
+  }
+  if (placement.placed == Placed::name_taken) {
+    return Outcome{ReplaceResult::changed};
+  }
+  if (placement.placed == Placed::failed) {
+    return failure(ReplaceResult::write_failed, placement.step, placement.error);
+  }
+  return {};
+}
+
+// The result, and its cause to the caller that asked for it.
+ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
+  if (cause != nullptr) *cause = {outcome.step, outcome.error, ::geteuid(), outcome.holder};
+  return outcome.result;
 }
 
 }  // namespace
 
-ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
+ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode,
+                           ReplaceCause* cause) {
   FileVersion written;
-  return replace(path, bytes, new_file_mode, nullptr, written);
+  return told(replace(path, bytes, new_file_mode, nullptr, written), cause);
 }
 
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
-                                   mode_t new_file_mode) {
+                                   mode_t new_file_mode, ReplaceCause* cause) {
   FileVersion left;
-  const ReplaceResult result = replace(path, bytes, new_file_mode, &expected, left);
-  if (written != nullptr && result == ReplaceResult::replaced) *written = left;
-  return result;
+  const Outcome outcome = replace(path, bytes, new_file_mode, &expected, left);
+  if (written != nullptr && outcome.result == ReplaceResult::replaced) *written = left;
+  return told(outcome, cause);
 }
 
 }  // namespace platform

@@ -2,7 +2,10 @@
 # Read-only files: a 0444 key file and user file saved by root and by an
 # ordinary user, and one made immutable, keep their bytes, and the operator is
 # told. A group-shared file (root:staff 0664 in a 0775 folder) saved by a
-# member of staff keeps its owner, group and mode.
+# member of staff keeps its owner, group and mode. In a setgid office folder
+# (02775 root:staff) another member's 0664 file saved by a member of staff is
+# saved atomically: a new inode, the group and the mode kept, the saver its
+# owner.
 . "$(dirname "$0")/lib.sh" "$@"
 
 chmod 0755 "$scratch"
@@ -17,6 +20,7 @@ as() {
     root | self) "$@" ;;
     nobody) setpriv --reuid=65534 --regid=65534 --clear-groups "$@" ;;
     staff) setpriv --reuid=4242 --regid=4242 --groups="$staff_gid" "$@" ;;
+    other_staff) setpriv --reuid=4243 --regid="$staff_gid" --groups="$staff_gid" "$@" ;;
   esac
 }
 
@@ -90,3 +94,28 @@ done
 figure "group-shared file saved by a member of staff: owner, group or mode changed" \
   "$shared_tried" "$kept_wrong"
 figure "group-shared file saved by a member of staff: saves that failed" "$shared_tried" "$not_saved"
+
+setgid_tried=0 setgid_wrong=0 setgid_not_saved=0
+for program in installer user; do
+  office=$scratch/office-setgid-$program
+  new_office "$office"
+  file=keys/key.DM
+  [ "$program" = user ] && file=col-parm.DEM
+  chown -R 0:"$staff_gid" "$office"
+  chmod 02775 "$office" "$office/keys"
+  chown 4242:"$staff_gid" "$office/$file"
+  chmod 0664 "$office/$file"
+  inode=$(stat -c %i "$office/$file")
+  output=$(as other_staff "$driver" "$program" --folder "$office")
+  setgid_tried=$((setgid_tried + 1))
+  after="$(stat -c %i "$office/$file") $(file_state "$office/$file")"
+  [ "${after%% *}" != "$inode" ] && [ "${after#* }" = "664 4243 $staff_gid" ] || {
+    setgid_wrong=$((setgid_wrong + 1))
+    echo "  $program file: inode $inode, 664 4242 $staff_gid became inode $after"
+  }
+  case "$output" in *result=saved*) ;; *) setgid_not_saved=$((setgid_not_saved + 1)); echo "  not saved: $output" ;; esac
+done
+figure "setgid office folder, another member's file saved by a member of staff: not atomic, or group or mode changed" \
+  "$setgid_tried" "$setgid_wrong"
+figure "setgid office folder, another member's file saved by a member of staff: saves that failed" \
+  "$setgid_tried" "$setgid_not_saved"

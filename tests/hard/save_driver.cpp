@@ -424,9 +424,16 @@ int main(int argc, char** argv) {
     }
   }
   driver.real = platform::files_state.calls;
-  // No failure is injected where a save asks whether a lock file's holder runs.
-  platform::files_state.calls = {seam_open,  seam_write,  seam_ftruncate,    seam_fsync,
-                                 seam_close, seam_rename, seam_fsync_folder, driver.real.kill};
+  // No failure is injected in the calls of the lock file alone (whether its
+  // holder runs, its link, its text) nor in the removal of a name.
+  platform::FileCalls& calls = platform::files_state.calls;
+  calls.open = seam_open;
+  calls.write = seam_write;
+  calls.ftruncate = seam_ftruncate;
+  calls.fsync = seam_fsync;
+  calls.close = seam_close;
+  calls.rename = seam_rename;
+  calls.fsync_folder = seam_fsync_folder;
   int status = 0;
   for (driver.session_number = 1; driver.session_number <= driver.options.repeat;
        ++driver.session_number) {
