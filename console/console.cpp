@@ -30,13 +30,14 @@ void set_program(const ProgramProfile& program) {
 }
 
 void run_session(std::string_view screen_list, const ClosingQuestions& questions,
-                 SaveResult (*save)()) {
+                 SaveResult (*save)(std::string* reason)) {
   for (;;) {
     run_screens(screen_list);
     // The DOS programs said nothing of a failed save; an operator who thinks
     // the edits are kept would lose them.
-    if (ask_yes_no(questions.save) && save() == SaveResult::failed) {
-      report_error(ErrorCode::data_file_write);
+    std::string reason;
+    if (ask_yes_no(questions.save) && save(&reason) == SaveResult::failed) {
+      report_error(ErrorCode::data_file_write, reason);
     }
     if (ask_yes_no(questions.print)) print_details();
     if (ask_yes_no(questions.exit)) return;

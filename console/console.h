@@ -44,7 +44,7 @@ struct ClosingQuestions {
 // question and the exit question. No to the exit question runs the screens
 // again with the edits kept.
 void run_session(std::string_view screen_list, const ClosingQuestions& questions,
-                 SaveResult (*save)());
+                 SaveResult (*save)(std::string* reason));
 
 // Writes the usage line, with a line of its own for the farewell after it.
 void write_usage_line(std::string_view usage);

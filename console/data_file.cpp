@@ -12,16 +12,30 @@ namespace console {
 
 namespace {
 
+// Tells the operator whose save this one waits for, until it is given up
+// with Esc or the lock comes free.
+void show_lock_wait(const platform::LockHolder& holder) {
+  show_status("Waiting For Another Save Of The File - Hit Esc To Give Up");
+  show_reason(platform::lock_holder_words(holder));
+}
+
 SaveResult replace_unless_declined(const DataFileDescription& file, const std::string& path,
-                                   std::string_view bytes, platform::FileVersion& version) {
+                                   std::string_view bytes, platform::FileVersion& version,
+                                   std::string* reason) {
   platform::FileVersion expected = version;
   for (;;) {
     // The version is compared under the file's lock, so no other save can come
     // between the check and the write.
+    platform::ReplaceCause cause;
+    platform::files_state.on_lock_wait = show_lock_wait;
     const platform::ReplaceResult result =
-        platform::replace_file_version(path, bytes, expected, &version, file.new_file_mode);
+        platform::replace_file_version(path, bytes, expected, &version, file.new_file_mode, &cause);
+    platform::files_state.on_lock_wait = nullptr;
     if (result == platform::ReplaceResult::replaced) return SaveResult::saved;
-    if (result != platform::ReplaceResult::changed) return SaveResult::failed;
+    if (result != platform::ReplaceResult::changed) {
+      if (reason != nullptr) *reason = path + ": " + platform::replace_cause_words(result, cause);
+      return SaveResult::failed;
+    }
     // Yes overwrites the file as it was when asked: a change made while the
     // question waits is asked about again, never overwritten unseen.
     expected = platform::file_version(path);
@@ -123,10 +137,14 @@ std::string data_file_bytes(const DataFileDescription& file) {
 }
 
 SaveResult save_data_file(const DataFileDescription& file, std::string_view code,
-                          platform::FileVersion& version) {
+                          platform::FileVersion& version, std::string* reason) {
   const std::optional<std::string> path = data_file_path(file, code);
-  if (!path) return SaveResult::failed;
-  return replace_unless_declined(file, *path, data_file_bytes(file), version);
+  if (!path) {
+    if (reason != nullptr)
+      *reason = data_file_name(file, code) + ": names no file in the office folder";
+    return SaveResult::failed;
+  }
+  return replace_unless_declined(file, *path, data_file_bytes(file), version, reason);
 }
 
 }  // namespace console

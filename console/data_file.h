@@ -106,8 +106,10 @@ enum class SaveResult {
 
 // Writes the form's values as the file the code names. When the file is no
 // longer the version the program last read or wrote, the changed question is
-// asked first, and no writes nothing. version becomes the version written.
+// asked first, and no writes nothing. version becomes the version written;
+// reason, when given, says why a save failed. While the save waits for
+// another's lock, the status line says whose, and Esc gives the save up.
 SaveResult save_data_file(const DataFileDescription& file, std::string_view code,
-                          platform::FileVersion& version);
+                          platform::FileVersion& version, std::string* reason = nullptr);
 
 }  // namespace console

@@ -55,7 +55,8 @@ inline constexpr DataFileDescription user_file_description = {
     .read_groups = user_file_lines::read_groups,
     .colour_lines = user_file_lines::colour_lines,
     .line_end = "\n",
-    // A new user file holds a password: only its owner may read it.
+    // A new user file holds a password: only its owner may read it (and, in
+    // an office folder shared by its group, that group, which edits it).
     .new_file_mode = 0600,
     .changed_question = "User File Has Changed Since It Was Read - Overwrite Y/N",
     .failed_message = "The User File Could Not Be Written... Please Hit Any Key",

@@ -52,9 +52,9 @@ bool create_key_file(const std::string& path) {
   return result == platform::ReplaceResult::replaced || result == platform::ReplaceResult::changed;
 }
 
-console::SaveResult save_key_file() {
+console::SaveResult save_key_file(std::string* reason) {
   return console::save_data_file(key_file_description, installer_state.application_code,
-                                 key_file_state.version);
+                                 key_file_state.version, reason);
 }
 
 }  // namespace installer

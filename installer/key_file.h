@@ -45,7 +45,8 @@ bool ask_create(std::string_view name);
 // Writes a new key file, unless another program made one meanwhile; false
 // when it cannot be written.
 bool create_key_file(const std::string& path);
-// Writes the form's values as the key file of the current application.
-console::SaveResult save_key_file();
+// Writes the form's values as the key file of the current application;
+// reason, when given, says why a save failed.
+console::SaveResult save_key_file(std::string* reason = nullptr);
 
 }  // namespace installer

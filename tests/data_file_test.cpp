@@ -31,7 +31,7 @@ struct EditedFile {
   const char* code;
   void (*start)(std::string_view code);  // a fresh program with the code chosen
   platform::FileRead (*load)();
-  console::SaveResult (*save)();
+  console::SaveResult (*save)(std::string* reason);
   const char* theirs;    // what another program saves
   const char* question;  // as the program asks it
   // The user setup edits a file it did not find, as a new user's; the
@@ -117,7 +117,7 @@ TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_w
     }
     const std::optional<std::string> theirs = platform::read_whole_file(path);
     backend.queue_keys({static_cast<console::KeyCode>(c.answer)});
-    EXPECT_EQ(edited.save(),
+    EXPECT_EQ(edited.save(nullptr),
               c.overwritten ? console::SaveResult::saved : console::SaveResult::declined)
         << c.name;
     EXPECT_EQ(backend.pending_keys(), 0u) << c.name << ": the question was not asked";
@@ -128,7 +128,7 @@ TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_w
     if (!c.overwritten) continue;
     EXPECT_EQ(test_support::split_lines(folder.read(path), file.line_end)[0], "mine") << c.name;
     // No key queued: a question now would fail the test.
-    EXPECT_EQ(edited.save(), console::SaveResult::saved) << c.name;
+    EXPECT_EQ(edited.save(nullptr), console::SaveResult::saved) << c.name;
   }
 }
 
@@ -150,7 +150,7 @@ TEST_P(ChangedOnDiskTest, a_change_made_while_the_question_waits_is_asked_about_
     if (++questions == 1) folder.write(path, again);
   };
   backend.queue_keys({'y', 'n'});
-  EXPECT_EQ(edited.save(), console::SaveResult::declined);
+  EXPECT_EQ(edited.save(nullptr), console::SaveResult::declined);
   EXPECT_EQ(backend.pending_keys(), 0u) << "the question was not asked again";
   EXPECT_EQ(folder.read(path), again);
   backend.on_present = nullptr;

@@ -1244,7 +1244,7 @@ TEST_F(FilesTest, owner_group_and_mode_are_kept_by_an_ordinary_saver) {
 
 // Two operators of one group, under umask 022, each creating and saving the
 // other's files. In a folder shared by its group (setgid) what they create is
-// the group's to read and write, the user file's 0600 apart, and each save is
+// the group's to read and write (the user file's too, closed to others), and each save is
 // atomic: a new inode, the group and the mode kept, the saver the owner.
 // Outside one, a file of another operator is written in place and keeps its
 // owner, and a new file keeps the umask's mode.
@@ -1281,8 +1281,8 @@ TEST_F(FilesTest, operators_of_a_group_share_a_setgid_folder_and_save_each_other
            {anne, "key.CD", 0666, false, 0, ReplaceResult::replaced, anne, 0664, true},
            {anne, "key.CD", 0666, false, 0660, ReplaceResult::replaced, anne, 0660, true},
            {bert, "key.CD", 0666, false, 0, ReplaceResult::replaced, bert, 0660, true},
-           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0600, true},
-           {bert, "col-parm.ABC", 0600, false, 0, ReplaceResult::read_only, anne, 0600, false},
+           {anne, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, anne, 0660, true},
+           {bert, "col-parm.ABC", 0600, false, 0, ReplaceResult::replaced, bert, 0660, true},
        }},
       {"not shared",
        0775,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 
 #include "console/command_line.h"
@@ -288,6 +289,66 @@ TEST_F(InstallerTest, no_to_the_exit_question_runs_the_screens_again_with_the_ed
   backend.queue_keys({key_esc, 'y', 'n', 'y'});  // leave again and save this time
   EXPECT_EQ(run({"/abc", "XY"}), console::exit_done);
   EXPECT_EQ(folder.read("keys/key.XY").substr(0, 9), "Changed\r\n");
+}
+
+// A failed save says why below its message; a save that waits for another
+// workstation's lock says whose, and Esc gives it up.
+TEST_F(InstallerTest, a_failed_save_is_told_with_its_reason) {
+  const std::string since = std::to_string(std::time(nullptr));
+  const std::string lock_text =
+      "vek-lock host=elsewhere machine=m boot=b uid=4201 pidns=1 pid=77 "
+      "start=1 time=" +
+      since;
+  struct Case {
+    const char* name;
+    bool read_only;
+    bool locked;
+    bool esc;  // at the wait for the lock
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"read-only", true, false, false, "keys/key.XY: the file is read-only"},
+      {"locked by another workstation", false, true, false,
+       "keys/key.XY: locked by uid 4201 on elsewhere, pid 77, since "},
+      {"given up at the wait", false, true, true, "keys/key.XY: given up: locked by uid 4201"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    std::filesystem::remove("keys/.key.XY.lock");
+    if (c.read_only) {
+      std::filesystem::permissions("keys/key.XY", std::filesystem::perms::owner_read);
+    }
+    if (c.locked) std::filesystem::create_symlink(lock_text, "keys/.key.XY.lock");
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{c.esc ? 60000 : 30};
+    bool waited = false;
+    bool told = false;
+    backend.on_present = [&](const platform::VideoMemory& video) {
+      const std::string status = platform::screen_row_text(video, 24);
+      const std::string base = platform::screen_row_text(video, 25);
+      waited =
+          waited || (status.find("Waiting For Another Save Of The File - Hit Esc To Give Up") !=
+                         std::string::npos &&
+                     base.find("locked by uid 4201 on elsewhere, pid 77") != std::string::npos);
+      told = told || (status.find("The Key File Could Not Be Written... Please Hit Any Key") !=
+                          std::string::npos &&
+                      base.find(c.reason) != std::string::npos);
+    };
+    if (c.esc) {
+      backend.queue_wait_input(platform::Input::timed_out());
+      backend.queue_wait_input(platform::Input::of_key(key_esc));
+    }
+    backend.queue_text("Changed");
+    backend.queue_keys({key_esc, 'y', ' ', 'n', 'y'});
+    EXPECT_EQ(run({"/abc", "XY"}), console::exit_done) << c.name;
+    backend.on_present = nullptr;
+    EXPECT_TRUE(told) << c.name;
+    EXPECT_EQ(waited, c.locked) << c.name;
+    EXPECT_EQ(folder.read("keys/key.XY"), "Office\r\n") << c.name;
+    EXPECT_EQ(backend.pending_keys(), 0u) << c.name;
+    EXPECT_EQ(std::filesystem::is_symlink("keys/.key.XY.lock"), c.locked) << c.name;
+    std::filesystem::remove("keys/.key.XY.lock");
+    std::filesystem::permissions("keys/key.XY", std::filesystem::perms::owner_all);
+  }
 }
 
 TEST_F(InstallerTest, a_failed_save_is_reported_and_the_old_file_kept) {

@@ -11,9 +11,9 @@ platform::FileRead load_user_file() {
                                  user_setup_state.file_version);
 }
 
-console::SaveResult save_user_file() {
+console::SaveResult save_user_file(std::string* reason) {
   return console::save_data_file(console::user_file_description, user_setup_state.user_code,
-                                 user_setup_state.file_version);
+                                 user_setup_state.file_version, reason);
 }
 
 }  // namespace usersetup

@@ -1,6 +1,8 @@
 // Reading and writing the user file col-parm.<UUU> of the user being edited.
 #pragma once
 
+#include <string>
+
 #include "console/data_file.h"
 
 namespace usersetup {
@@ -13,6 +15,6 @@ platform::FileRead load_user_file();
 // Writes the user file from the form's values, replacing the
 // file atomically; a new file is readable by its owner only, since it holds
 // the password.
-console::SaveResult save_user_file();
+console::SaveResult save_user_file(std::string* reason = nullptr);
 
 }  // namespace usersetup

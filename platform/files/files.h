@@ -167,14 +167,6 @@ struct FileRead {
 // version read.
 FileRead read_file(const std::string& path, FileVersion* version = nullptr);
 
-// Why the file was not read, in a few words for the operator: "permission
-// denied for uid 1001", "a folder, not a file".
-std::string read_problem_words(const FileRead& read);
-
-// The account this program runs as: its name and uid ("alice (uid 1001)"),
-// or the uid alone where no name is known, as with ids no account has.
-std::string running_account();
-
 // The whole file, or nothing when read_file did not read it.
 std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version = nullptr);
 
@@ -238,8 +230,9 @@ struct ReplaceCause {
 //
 // An office folder shared by its group has its setgid bit set. There what a
 // save creates (the new file, the lock file) is readable and writable by the
-// group whatever the umask, where the owner may read and write it; a
-// new_file_mode closed to the group (0600) stays closed to group and others.
+// group whatever the umask, where the owner may read and write it, also a
+// new_file_mode of 0600 (a user file: 0660, the group's that must edit it,
+// and still closed to others).
 // And there another operator of the group saves atomically too: the copy
 // keeps the group and the mode, and the saver becomes its owner, where the
 // mode lets the group write the file (so the old owner still may). Outside
@@ -256,5 +249,24 @@ ReplaceResult replace_file(const std::string& path, std::string_view bytes,
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
                                    mode_t new_file_mode = 0666, ReplaceCause* cause = nullptr);
+
+// What went wrong, in a few words for the operator, as the programs show
+// them below their messages and --check prints them.
+
+// An account: its name and uid ("alice (uid 1001)"), or the uid alone where
+// this machine knows no name, as for ids no account has.
+std::string account_words(uid_t uid);
+
+// Why the file was not read: "permission denied for uid 1001", "a folder,
+// not a file".
+std::string read_problem_words(const FileRead& read);
+
+// Who holds a lock, or what stands at the lock file's name and that it is
+// to be removed by hand.
+std::string lock_holder_words(const LockHolder& holder);
+
+// Why a save did not write the file: "permission denied for uid 1001", "the
+// disk is full", "locked by uid 1001 on ws2, pid 77, since 09:05: ...".
+std::string replace_cause_words(ReplaceResult result, const ReplaceCause& cause);
 
 }  // namespace platform

@@ -12,8 +12,7 @@ bool in_group_shared_folder(const std::string& path) {
   return ::stat(folder_of(path).c_str(), &folder) == 0 && (folder.st_mode & S_ISGID) != 0;
 }
 
-bool open_to_group(int fd, mode_t asked) {
-  if ((asked & S_IRWXG) == 0) return true;
+bool open_to_group(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) return false;
   mode_t mode = info.st_mode & 07777;

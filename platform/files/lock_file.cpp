@@ -190,7 +190,7 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
   OwnedDescriptor fd(
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd.valid()) return errno == EEXIST ? Attempt::taken_elsewhere : Attempt::unavailable;
-  if ((group_shared && !open_to_group(fd.get(), mode)) || !write_all(fd.get(), text, ::write)) {
+  if ((group_shared && !open_to_group(fd.get())) || !write_all(fd.get(), text, ::write)) {
     files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }

@@ -3,7 +3,6 @@
 #include "platform/files/reading.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,51 +128,6 @@ FileRead read_file(const std::string& path, FileVersion* version) {
   }
   read.bytes = std::move(contents);
   return read;
-}
-
-std::string running_account() {
-  const uid_t uid = ::geteuid();
-  std::string number = "uid " + std::to_string(uid);
-  const struct passwd* account = ::getpwuid(uid);
-  if (account == nullptr || account->pw_name == nullptr || *account->pw_name == '\0') {
-    return number;
-  }
-  return std::string(account->pw_name) + " (" + number + ")";
-}
-
-std::string read_problem_words(const FileRead& read) {
-  switch (read.problem) {
-    case ReadProblem::none:
-      return "read";
-    case ReadProblem::missing:
-      return "no such file";
-    case ReadProblem::denied:
-      return "permission denied for " + running_account();
-    case ReadProblem::not_a_file:
-      switch (read.type) {
-        case S_IFDIR:
-          return "a folder, not a file";
-        case S_IFIFO:
-          return "a FIFO, not a file";
-        case S_IFCHR:
-        case S_IFBLK:
-          return "a device, not a file";
-        case S_IFSOCK:
-          return "a socket, not a file";
-        default:
-          return "not a regular file";
-      }
-    case ReadProblem::too_large:
-      return "larger than " + std::to_string(data_file_size_limit / 1024) +
-             " KB, which no data file is";
-    case ReadProblem::outside:
-      return "a symbolic link out of the office folder";
-    case ReadProblem::no_name:
-      return "names no file in the office folder";
-    case ReadProblem::failed:
-      break;
-  }
-  return std::strerror(read.error);
 }
 
 std::optional<std::string> read_whole_file(const std::string& path, FileVersion* version) {

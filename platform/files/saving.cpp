@@ -398,7 +398,7 @@ Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode
     const bool refused = error == EACCES || error == EPERM;
     return {file && refused ? Way::in_place_no_copy : Way::none, std::nullopt, error};
   }
-  if (!file && group_shared && !open_to_group(copy->fd.get(), new_file_mode)) {
+  if (!file && group_shared && !open_to_group(copy->fd.get())) {
     const int error = errno;
     files_state.calls.unlink(copy->name.path.c_str());
     return {Way::none, std::nullopt, error};
