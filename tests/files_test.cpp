@@ -887,6 +887,55 @@ int writing_open_fails(const char* path, int flags, mode_t mode) {
 // A save tells the step that failed and the errno of its call, so that the
 // operator hears of a permission denied (and for whom), a full disk, a
 // read-only file system; a save that did not fail names no step.
+// What the operator reads below a failed save's message: each cause in its
+// own words, the account for a permission, the holder for a lock.
+TEST(FailedSaveWords, each_cause_has_its_own_words) {
+  using platform::ReplaceResult;
+  using platform::SaveStep;
+  platform::LockHolder holder;
+  holder.path = "keys/.key.DM.lock";
+  holder.host = "ws2";
+  holder.uid = 4201;
+  holder.pid = 77;
+  platform::LockHolder planted;
+  planted.object = platform::LockObject::folder;
+  planted.path = "keys/.key.DM.lock";
+  struct Case {
+    ReplaceResult result;
+    SaveStep step;
+    int error;
+    uid_t saver;
+    const platform::LockHolder* holder;
+    std::string words;
+  };
+  const Case cases[] = {
+      {ReplaceResult::cannot_create, SaveStep::create_copy, EACCES, 4202, nullptr,
+       "permission denied for uid 4202"},
+      {ReplaceResult::write_failed, SaveStep::write, ENOSPC, 0, nullptr, "the disk is full"},
+      {ReplaceResult::write_failed, SaveStep::write, EDQUOT, 0, nullptr,
+       "the disk quota is used up"},
+      {ReplaceResult::read_only, SaveStep::access, EROFS, 0, nullptr,
+       "the file system is read-only"},
+      {ReplaceResult::read_only, SaveStep::access, 0, 0, nullptr, "the file is read-only"},
+      {ReplaceResult::cannot_create, SaveStep::find_file, 0, 0, nullptr,
+       "a symbolic link out of the office folder"},
+      {ReplaceResult::locked, SaveStep::lock, 0, 0, &holder,
+       "locked by uid 4201 on ws2, pid 77; once gone, remove keys/.key.DM.lock"},
+      {ReplaceResult::given_up, SaveStep::lock, 0, 0, &holder,
+       "given up: locked by uid 4201 on ws2, pid 77; once gone, remove keys/.key.DM.lock"},
+      {ReplaceResult::locked, SaveStep::lock, 0, 0, &planted,
+       "keys/.key.DM.lock is a folder, no lock: remove it by hand"},
+  };
+  for (const Case& c : cases) {
+    platform::ReplaceCause cause;
+    cause.step = c.step;
+    cause.error = c.error;
+    cause.saver = c.saver;
+    if (c.holder != nullptr) cause.holder = *c.holder;
+    EXPECT_EQ(platform::replace_cause_words(c.result, cause), c.words);
+  }
+}
+
 TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
   using platform::ReplaceResult;
   using platform::SaveStep;
