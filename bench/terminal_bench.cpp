@@ -284,6 +284,14 @@ Reply send_keys(Child& child, const std::string& keys) {
   return reply;
 }
 
+// The key that answers a question, sent as a person types it, a moment after
+// the question shows: keys that come within 50 ms of the input before them
+// arrive together, as a paste does, and answer no question.
+Reply answer(Child& child, const std::string& key) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return send_keys(child, key);
+}
+
 // Waits for the child to end, reading its terminal meanwhile, and kills it
 // once patience runs out: true when it ended by itself with status 0.
 bool reap_child(Child& child, std::chrono::seconds patience) {
@@ -458,7 +466,7 @@ void measure_choice_and_save(const Program& program, const std::string& office,
       if (save && program.choosing_key == key) row("user choice ms").push_back(reply.done_ms);
     }
     send_keys(child, "\x1b");
-    answered[save ? 0 : 1] = send_keys(child, save ? "Y" : "N").done_ms;
+    answered[save ? 0 : 1] = answer(child, save ? "Y" : "N").done_ms;
     stop_child(child);
   }
   row("save ms").push_back(answered[0] - answered[1]);
@@ -475,7 +483,8 @@ std::optional<double> folder_reads(const Program& program, const std::string& of
   std::vector<Child> one{start_child(traced, office)};
   wait_until_quiet(one, std::chrono::milliseconds(300));
   for (const std::string& key : program.ready) send_keys(one.front(), key);
-  for (const char* key : {"\x1b", "Y", "N", "Y"}) send_keys(one.front(), key);
+  send_keys(one.front(), "\x1b");
+  for (const char* key : {"Y", "N", "Y"}) answer(one.front(), key);
   if (!reap_child(one.front(), std::chrono::seconds(30))) return std::nullopt;
   std::ifstream in(trace);
   std::string line;
@@ -546,8 +555,8 @@ std::optional<double> traced_calls(const Program& program, const std::string& of
   std::vector<Child> one{start_child(traced, office, {{"VEK_PRINTER", printer}})};
   wait_until_quiet(one, std::chrono::milliseconds(300));
   for (const std::string& key : program.ready) send_keys(one.front(), key);
-  for (const std::string key : {"\x1b", "N", print_answer.c_str(), "Y"})
-    send_keys(one.front(), key);
+  send_keys(one.front(), "\x1b");
+  for (const std::string key : {"N", print_answer.c_str(), "Y"}) answer(one.front(), key);
   if (!reap_child(one.front(), std::chrono::seconds(10))) return std::nullopt;
   // The total line: "100.00 seconds usecs/call calls [errors] total".
   std::ifstream in(summary);
