@@ -167,10 +167,6 @@ class TerminalBackend final : public Backend {
   // what poll reported for it.
   enum class InputRead { bytes, nothing, lost };
   InputRead read_input(short events, std::chrono::steady_clock::time_point arrived);
-  // When the input a poll reported came, from when the poll was asked and answered.
-  std::chrono::steady_clock::time_point arrival(
-      std::chrono::steady_clock::time_point asked,
-      std::chrono::steady_clock::time_point answered) const;
   void drop_keys_behind_note();
   void drop_waiting_input();
   // The loop of every wait: keys, signals, the terminal's loss, and fd (none
