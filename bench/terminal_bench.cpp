@@ -1,8 +1,9 @@
 // What the programs cost an operator's terminal and the office server, side by
 // side with dialog, whiptail and a minimal ncursesw program: startup, bytes per
 // key beside the bytes of the glyphs that key changed, idle processor time and
-// wake-ups, memory, key latency, the system calls of a printed report, and the
-// time of a user choice and a save beside an office folder of 100,000 files.
+// wake-ups, memory, key latency, the system calls of each update and of a
+// printed report, and the time of a user choice and a save beside an office
+// folder of 100,000 files.
 // Each program runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a
 // scratch copy of the sample office; every figure is the median of the runs,
 // with min and max.
@@ -156,7 +157,11 @@ const std::vector<std::string> figure_order = {
     "Enter B",
     "PgDn B",
     "Y/N question B",
+    "Y/N question ms",
     "editing session B",
+    "first frame write calls",
+    "write calls per update",
+    "sigaction calls per update",
     "print file calls",
     "print |cmd calls",
     "user choice ms",
@@ -179,6 +184,7 @@ const std::vector<std::string> floor_figures = {
     "typed character B", "Backspace B", "Down B", "Enter B", "PgDn B", "Y/N question B",
 };
 const std::string session_figure = "editing session B";
+const std::string question_figure = "Y/N question B";
 
 std::string floor_of(const std::string& figure) {
   return figure + " floor";
@@ -276,6 +282,14 @@ Reply send_keys(Child& child, const std::string& keys) {
   reply.done_ms = Milliseconds(child.last_byte - sent).count();
   if (child.screen) reply.floor = glyph_bytes_changed(shown_before, child.screen->cells());
   return reply;
+}
+
+// The key that answers a question, sent as a person types it, a moment after
+// the question shows: keys that come within 50 ms of the input before them
+// arrive together, as a paste does, and answer no question.
+Reply answer(Child& child, const std::string& key) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return send_keys(child, key);
 }
 
 // Waits for the child to end, reading its terminal meanwhile, and kills it
@@ -400,6 +414,9 @@ void measure_session(const Program& program, const std::string& office, const Se
     const Reply reply = send_keys(child, step.keys);
     row(step.figure).push_back(static_cast<double>(reply.bytes));
     row(floor_of(step.figure)).push_back(static_cast<double>(reply.floor));
+    // From Esc to the question's first byte: the Esc delay and what the
+    // question waits before it is drawn.
+    if (step.figure == question_figure) row("Y/N question ms").push_back(reply.latency_ms);
   }
   row("peak RSS MiB").push_back(proc_kilobytes(child.pid, "status", "VmHWM") / 1024.0);
   stop_child(child);
@@ -449,7 +466,7 @@ void measure_choice_and_save(const Program& program, const std::string& office,
       if (save && program.choosing_key == key) row("user choice ms").push_back(reply.done_ms);
     }
     send_keys(child, "\x1b");
-    answered[save ? 0 : 1] = send_keys(child, save ? "Y" : "N").done_ms;
+    answered[save ? 0 : 1] = answer(child, save ? "Y" : "N").done_ms;
     stop_child(child);
   }
   row("save ms").push_back(answered[0] - answered[1]);
@@ -466,7 +483,8 @@ std::optional<double> folder_reads(const Program& program, const std::string& of
   std::vector<Child> one{start_child(traced, office)};
   wait_until_quiet(one, std::chrono::milliseconds(300));
   for (const std::string& key : program.ready) send_keys(one.front(), key);
-  for (const char* key : {"\x1b", "Y", "N", "Y"}) send_keys(one.front(), key);
+  send_keys(one.front(), "\x1b");
+  for (const char* key : {"Y", "N", "Y"}) answer(one.front(), key);
   if (!reap_child(one.front(), std::chrono::seconds(30))) return std::nullopt;
   std::ifstream in(trace);
   std::string line;
@@ -481,6 +499,52 @@ std::optional<double> folder_reads(const Program& program, const std::string& of
   return reads;
 }
 
+// The write calls and the signal-disposition calls (rt_sigaction) of the
+// first frame and of each update: a session under strace, whose measured keys
+// (each answered before the next, each one update) are told from the rest by
+// the time of each call.
+void measure_update_calls(const Program& program, const std::string& office, Results& results) {
+  if (program.steps.empty()) return;
+  const std::string trace = office + "/updates.trace";
+  Program traced = program;
+  traced.argv.insert(traced.argv.begin(), {"strace", "-qq", "-ttt", "-e",
+                                           "trace=write,writev,rt_sigaction", "-o", trace});
+  std::vector<Child> one{start_child(traced, office)};
+  wait_until_quiet(one, std::chrono::milliseconds(300));
+  const auto seconds_now = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const double first_frame_to = seconds_now();
+  for (const std::string& key : program.ready) send_keys(one.front(), key);
+  const double keys_from = seconds_now();
+  for (const Step& step : program.steps) send_keys(one.front(), step.keys);
+  const double keys_to = seconds_now();
+  stop_child(one.front());
+  // Each line: "1735625375.123456 write(5, ...) = 7".
+  std::ifstream in(trace);
+  std::string line;
+  double first_frame_writes = 0;
+  double writes = 0;
+  double sigactions = 0;
+  while (std::getline(in, line)) {
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    const double at = std::strtod(line.c_str(), nullptr);
+    const std::string call = line.substr(space + 1, line.find('(', space) - space - 1);
+    const bool write_call = call == "write" || call == "writev";
+    if (write_call && at < first_frame_to) ++first_frame_writes;
+    if (at < keys_from || at > keys_to) continue;
+    if (write_call) ++writes;
+    if (call == "rt_sigaction") ++sigactions;
+  }
+  std::filesystem::remove(trace);
+  const auto updates = static_cast<double>(program.steps.size());
+  results["first frame write calls"][program.name].push_back(first_frame_writes);
+  results["write calls per update"][program.name].push_back(writes / updates);
+  results["sigaction calls per update"][program.name].push_back(sigactions / updates);
+}
+
 // The system calls of one session under strace -c that leaves the form, does
 // not save, answers the print question and exits; nothing when it failed.
 std::optional<double> traced_calls(const Program& program, const std::string& office,
@@ -491,8 +555,8 @@ std::optional<double> traced_calls(const Program& program, const std::string& of
   std::vector<Child> one{start_child(traced, office, {{"VEK_PRINTER", printer}})};
   wait_until_quiet(one, std::chrono::milliseconds(300));
   for (const std::string& key : program.ready) send_keys(one.front(), key);
-  for (const std::string key : {"\x1b", "N", print_answer.c_str(), "Y"})
-    send_keys(one.front(), key);
+  send_keys(one.front(), "\x1b");
+  for (const std::string key : {"N", print_answer.c_str(), "Y"}) answer(one.front(), key);
   if (!reap_child(one.front(), std::chrono::seconds(10))) return std::nullopt;
   // The total line: "100.00 seconds usecs/call calls [errors] total".
   std::ifstream in(summary);
@@ -589,7 +653,8 @@ std::string format_value(const std::string& figure, const std::vector<double>& v
   std::vector<double> sorted = values;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
-  const int decimals = figure.ends_with(" B") || figure.ends_with("bytes") ||
+  const int decimals = figure.ends_with("per update") ? 1
+                       : figure.ends_with(" B") || figure.ends_with("bytes") ||
                                figure.find("calls") != std::string::npos ||
                                figure.starts_with("folder reads")
                            ? 0
@@ -792,6 +857,7 @@ int main(int argc, char** argv) {
     const std::string office = scratch_office(paths[1]);
     for (const Program& program : programs) {
       measure_session(program, office, settings, results);
+      if (traced) measure_update_calls(program, office, results);
       if (!program.prints) continue;
       if (traced) measure_printing(program, office, results);
       measure_choice_and_save(program, office, "", results);

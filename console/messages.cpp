@@ -165,19 +165,18 @@ KeyOrPaste wait_key_or_paste() {
 }
 
 bool ask_yes_no(std::string_view question) {
-  drop_all_typed_ahead();
   show_status(question);
   bool yes = false;
   for (;;) {
+    drop_all_typed_ahead();
     const KeyCode key = wait_key();
     if (key == 'Y' || key == 'y') {
       yes = true;
       break;
     }
     if (key == 'N' || key == 'n' || key == platform::key_esc) break;
-    platform::ring_bell();
     // A wrong key may be the first of a burst (a paste): none of it answers.
-    drop_all_typed_ahead();
+    platform::ring_bell();
   }
   show_status("");
   return yes;

@@ -453,6 +453,104 @@ TEST(key_decoder, a_bracketed_paste_is_one_paste_of_its_printable_text) {
   }
 }
 
+// What a question takes from bytes that come at their times once it is shown,
+// taken as the backend takes them: the first key that came alone ("key N")
+// answers it and ends the run; input that came together is dropped, with a
+// bell where it begins. `waiting` came before the question was shown, at 0.
+std::vector<std::string> answer_from(std::string_view waiting, const std::vector<Arrival>& arrivals,
+                                     int taken_at_ms) {
+  const PendingInput::Clock::time_point start{};
+  PendingInput pending;
+  std::vector<std::string> events;
+  bool answered = false;
+  const auto take_events = [&](int at_ms) {
+    while (!answered) {
+      const Decoded decoded = pending.take_alone(start + std::chrono::milliseconds{at_ms}, {});
+      if (decoded.match == Match::partial) return;
+      if (decoded.match == Match::paste) events.push_back("bell");
+      if (decoded.match == Match::complete) {
+        events.push_back("key " + std::to_string(decoded.key));
+        answered = true;
+      }
+    }
+  };
+  if (!waiting.empty()) pending.add(waiting, start);
+  pending.drop_waiting(start, {});
+  for (const Arrival& arrival : arrivals) {
+    take_events(arrival.at_ms);
+    if (answered) break;
+    pending.add(arrival.bytes, start + std::chrono::milliseconds{arrival.at_ms});
+  }
+  take_events(taken_at_ms);
+  return events;
+}
+
+// Keys arrive together when they come in one read, or within burst_gap of
+// the read before them; none of them answers a question, and a key that came
+// alone is taken at once.
+TEST(key_decoder, a_question_takes_only_a_key_that_came_alone) {
+  const std::string y = "key " + std::to_string('y');
+  const std::string n = "key " + std::to_string('n');
+  const std::string paste = "\x1b[200~abc\x1b[201~";
+  struct Case {
+    const char* what;
+    std::string_view waiting;
+    std::vector<Arrival> arrivals;
+    int taken_at_ms;
+    std::vector<std::string> events;
+  };
+  const Case cases[] = {
+      {"a key alone", "", {{1000, "y"}}, 1000, {y}},
+      {"a key alone as soon as the question shows", "", {{0, "y"}}, 0, {y}},
+      {"keys typed before it, and a burst still coming",
+       "yyy",
+       {{30, "y"}, {70, "y"}, {200, "n"}},
+       200,
+       {n}},
+      {"a paste and a key in one write", "", {{1000, paste + "y"}, {2000, "n"}}, 2000, {"bell", n}},
+      {"a key 20 ms after a paste",
+       "",
+       {{1000, paste}, {1020, "y"}, {2000, "n"}},
+       2000,
+       {"bell", n}},
+      {"a key 49 ms after a paste",
+       "",
+       {{1000, paste}, {1049, "y"}, {2000, "n"}},
+       2000,
+       {"bell", n}},
+      {"a key 50 ms after a paste", "", {{1000, paste}, {1050, "y"}}, 1050, {"bell", y}},
+      {"a paste alone", "", {{1000, paste}, {2000, "n"}}, 2000, {"bell", n}},
+      {"a paste across reads",
+       "",
+       {{1000, "\x1b[200~ab"}, {1010, "cd"}, {1020, "\x1b[201~"}, {2000, "n"}},
+       2000,
+       {"bell", n}},
+      {"lines in one write", "", {{1000, "y\nsome text\n"}, {2000, "n"}}, 2000, {"bell", n}},
+      {"three keys in one write", "", {{1000, "yny"}, {2000, "n"}}, 2000, {"bell", n}},
+      {"a raw paste across reads",
+       "",
+       {{1000, "yn"}, {1001, "yn"}, {1040, "y"}, {1080, "y"}, {1200, "n"}},
+       1200,
+       {"bell", n}},
+      {"a key and an Esc in one write", "", {{1000, "y\x1b"}, {2000, "n"}}, 2000, {"bell", n}},
+      {"Esc alone once the input is quiet", "", {{1000, "\x1b"}}, 1040, {"key 27"}},
+      {"a key's sequence in one read",
+       "",
+       {{1000, "\x1b[A"}},
+       1000,
+       {"key " + std::to_string(key_up)}},
+      {"a paste under way when it showed: its rest goes without a bell",
+       "\x1b[200~ab",
+       {{500, "cd\x1b[201~"}, {2000, "n"}},
+       2000,
+       {n}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(answer_from(row.waiting, row.arrivals, row.taken_at_ms), row.events);
+  }
+}
+
 TEST(key_decoder, a_paste_keeps_at_most_its_limit) {
   PendingInput pending;
   const PendingInput::Clock::time_point start{};

@@ -155,6 +155,20 @@ TEST_F(KeyFileTest, a_missing_file_is_created_only_when_the_operator_answers_c) 
             std::string::npos);
 }
 
+// The create question is drawn as soon as it is asked, before the keys typed
+// ahead of it are dropped and before any wait for its key.
+TEST_F(KeyFileTest, the_create_question_is_shown_before_keys_typed_ahead_are_dropped) {
+  std::filesystem::create_directory("keys");
+  backend.queue_keys({'x'});
+  const platform::HeadlessBackend::Time asked = backend.now();
+  EXPECT_FALSE(installer::load_key_file("AB"));
+  ASSERT_EQ(backend.input_drops().size(), 1u);
+  const platform::HeadlessBackend::InputDrop& drop = backend.input_drops().front();
+  EXPECT_NE(drop.screen.find("Please Press A Key OR C To Create"), std::string::npos);
+  EXPECT_EQ(drop.time, asked);
+  EXPECT_EQ(drop.waits_before, 0u);
+}
+
 TEST_F(KeyFileTest, without_a_keys_folder_creation_fails_visibly_and_is_asked_again) {
   backend.queue_keys({'C', ' ', 'n'});
   EXPECT_FALSE(installer::load_key_file("AB"));

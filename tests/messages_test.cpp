@@ -198,6 +198,45 @@ TEST_F(MessagesTest, ask_yes_no_drops_every_key_typed_ahead) {
   }
 }
 
+// A question or a message is drawn as soon as it is asked: where the keys
+// typed before it are dropped, the screen presented shows it, at the time it
+// was asked, before any wait for a key has begun.
+TEST_F(MessagesTest, a_question_or_message_is_shown_before_keys_typed_ahead_are_dropped) {
+  struct Case {
+    const char* what;
+    void (*ask)();
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"the Y/N question", [] { console::ask_yes_no("Question Y/N"); }, "Question Y/N"},
+      {"a message", [] { console::report_error(console::ErrorCode::key_file); },
+       "Bad Application Key File... Please Hit Any Key"},
+      {"a message with its reason",
+       [] { console::report_error(console::ErrorCode::key_file, "the reason"); }, "the reason"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    backend.queue_keys({'y'});
+    const platform::HeadlessBackend::Time asked = backend.now();
+    c.ask();
+    ASSERT_EQ(backend.input_drops().size(), 1u);
+    const platform::HeadlessBackend::InputDrop& drop = backend.input_drops().front();
+    EXPECT_NE(drop.screen.find(c.shown), std::string::npos) << drop.screen;
+    EXPECT_EQ(drop.time, asked);
+    EXPECT_EQ(drop.waits_before, 0u);
+  }
+  // After a wrong key the question is shown again before the next drop.
+  SetUp();
+  backend.queue_keys({'x'});
+  backend.queue_delay(std::chrono::milliseconds{500});
+  backend.queue_keys({'n'});
+  EXPECT_FALSE(console::ask_yes_no("Question Y/N"));
+  ASSERT_EQ(backend.input_drops().size(), 2u);
+  EXPECT_NE(backend.input_drops()[1].screen.find("Question Y/N"), std::string::npos);
+  EXPECT_EQ(backend.input_drops()[1].waits_before, 1u);
+}
+
 // Outside a field a paste is dropped whole: it neither answers a question nor
 // a message.
 TEST_F(MessagesTest, a_paste_answers_no_question_and_no_message) {

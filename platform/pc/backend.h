@@ -52,10 +52,14 @@ class Backend {
   virtual void write_output(std::string_view text) = 0;
   // A short pause with the screen shown (the log-in animation); keys stay queued.
   virtual void pause(std::chrono::milliseconds length) = 0;
-  // Drops what the operator has typed so far, a burst still coming included
-  // (a paste, keys typed ahead), so that a question or message shown now is
-  // answered only by a key typed for it. Scripted input is typed for what
-  // comes next, so by default there is nothing to drop.
+  // The screen presented next asks for a key typed for it (a question, a
+  // message). Once it is drawn (or at the next wait, should one come first),
+  // what the operator has typed so far is dropped, and until the next key is
+  // given, whatever arrives together (a burst still coming, a paste marked or
+  // not, keys typed faster than a person types), so that only a key typed for
+  // that screen answers it. Nothing waits before the screen is drawn, and a
+  // key typed for it is given at once. Scripted input is typed for what comes
+  // next, so by default there is nothing to drop.
   virtual void drop_typed_input() {}
   // Waits until fd (none when negative) is ready for the poll events, a key
   // comes or the time-out passes, watching the signals as next_key does, so

@@ -12,7 +12,14 @@ void HeadlessBackend::present(const VideoMemory& video) {
   presented_ = video;
   ++presents_;
   presented_texts_.push_back(screen_text(video));
+  drop_if_due();
   if (on_present) on_present(video);
+}
+
+void HeadlessBackend::drop_if_due() {
+  if (!drop_due_) return;
+  drop_due_ = false;
+  input_drops_.push_back({screen_text(presented_), now_, waits_.size()});
 }
 
 bool HeadlessBackend::showed(std::string_view text) const {
@@ -25,6 +32,7 @@ bool HeadlessBackend::showed(std::string_view text) const {
 Input HeadlessBackend::next_key(std::optional<std::chrono::milliseconds> timeout) {
   // A key-ready test never takes a scripted key: keys typed ahead of a prompt are
   // put straight into the keyboard buffer by the test.
+  drop_if_due();
   if (timeout && timeout->count() == 0) return Input::timed_out();
   waits_.push_back(timeout);
   if (script_.empty()) return Input::closed(3);

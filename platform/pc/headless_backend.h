@@ -32,6 +32,10 @@ class HeadlessBackend final : public Backend {
   // The next scripted happening of a wait (queue_wait_input); with none
   // scripted, the descriptor itself is polled for the time-out.
   Input wait_for_descriptor(int fd, short events, std::chrono::milliseconds timeout) override;
+  // Scripted keys are typed for what comes next, so nothing is dropped; where
+  // and when the drop would come (the next present or wait) is kept for the
+  // test (input_drops).
+  void drop_typed_input() override { drop_due_ = true; }
 
   void queue_keys(std::initializer_list<KeyCode> keys);
   void queue_text(std::string_view text);  // one key per byte
@@ -56,6 +60,16 @@ class HeadlessBackend final : public Backend {
   // True when any screen presented so far held the text (UTF-8).
   bool showed(std::string_view text) const;
   int presents() const { return presents_; }
+  using Time = std::chrono::sys_time<std::chrono::milliseconds>;
+  Time now() const { return now_; }
+  // Each drop of typed input: what the presented screen showed then (UTF-8),
+  // the time, and how many waits for a key had begun before it.
+  struct InputDrop {
+    std::string screen;
+    Time time;
+    std::size_t waits_before;
+  };
+  const std::vector<InputDrop>& input_drops() const { return input_drops_; }
   int bells() const { return bells_; }
   int pauses() const { return pauses_; }
   const std::string& output() const { return output_; }
@@ -65,13 +79,13 @@ class HeadlessBackend final : public Backend {
   std::function<void(const VideoMemory&)> on_present;
 
  private:
-  using Time = std::chrono::sys_time<std::chrono::milliseconds>;
   struct Step {
     std::chrono::milliseconds delay{0};  // after the key before it came
     KeyCode key = 0;
     std::optional<std::string> paste;  // a paste in place of the key
   };
   void queue_key(KeyCode key);
+  void drop_if_due();
   void let_time_pass(std::chrono::milliseconds length);
 
   std::deque<Step> script_;
@@ -82,6 +96,8 @@ class HeadlessBackend final : public Backend {
   std::deque<Input> wait_script_;
   VideoMemory presented_{};
   std::vector<std::string> presented_texts_;
+  std::vector<InputDrop> input_drops_;
+  bool drop_due_ = false;
   int presents_ = 0;
   int bells_ = 0;
   int pauses_ = 0;

@@ -86,8 +86,10 @@ bool wait_for_key(std::optional<std::chrono::milliseconds> timeout);
 bool wait_for_key_or_paste(std::optional<std::chrono::milliseconds> timeout);
 // The paste waiting, if any, as code page 437 printable characters.
 std::optional<std::string> take_paste();
-// Drops every key and paste typed so far, and a burst of them still coming,
-// before what is to answer only keys typed for it is shown.
+// Drops every key and paste typed so far: the screen presented next asks for
+// a key typed for it (a question, a message). Until a key answers it, the
+// backend drops a burst still coming and whatever else arrives together
+// (Backend::drop_typed_input).
 void drop_typed_input();
 
 // A wait for something other than a key (another program's lock, a spooler,

@@ -53,6 +53,7 @@ void TerminalBackend::present(const VideoMemory& video) {
   } else {
     show_size_note();
   }
+  if (drop_due_) drop_waiting_input();
 }
 
 void TerminalBackend::draw() {
@@ -244,16 +245,19 @@ void TerminalBackend::take_signals() {
   }
 }
 
-bool TerminalBackend::read_input(short events, std::chrono::steady_clock::time_point arrived) {
+TerminalBackend::InputRead TerminalBackend::read_input(
+    short events, std::chrono::steady_clock::time_point arrived) {
   std::array<char, 256> bytes{};
   const ssize_t count = read(STDIN_FILENO, bytes.data(), bytes.size());
   if (count > 0) {
     pending_.add({bytes.data(), static_cast<std::size_t>(count)}, arrived);
-    return true;
+    return InputRead::bytes;
   }
   // Nothing to read is the end of input only where poll saw the terminal go.
-  if (count == 0) return (events & (POLLHUP | POLLERR | POLLNVAL)) == 0;
-  return errno == EINTR || errno == EAGAIN;
+  if (count == 0) {
+    return (events & (POLLHUP | POLLERR | POLLNVAL)) == 0 ? InputRead::nothing : InputRead::lost;
+  }
+  return errno == EINTR || errno == EAGAIN ? InputRead::nothing : InputRead::lost;
 }
 
 std::chrono::steady_clock::time_point input_arrival(
@@ -299,16 +303,23 @@ Input TerminalBackend::wait_for_input(std::optional<std::chrono::milliseconds> t
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = timeout ? Clock::now() + *timeout : Clock::time_point::max();
   bool polled = false;
+  if (drop_due_) drop_waiting_input();
   for (;;) {
     if (!fits() && !exit_status_) drop_keys_behind_note();
     if (exit_status_) return Input::closed(*exit_status_);
     bool waiting_for_more = false;
     if (!pending_.empty()) {
-      const Decoded decoded = pending_.take(Clock::now(), session_->keys());
+      const Decoded decoded = answer_wanted_ ? pending_.take_alone(Clock::now(), session_->keys())
+                                             : pending_.take(Clock::now(), session_->keys());
       if (decoded.match != Match::partial) {
-        if (decoded.match == Match::complete) return Input::of_key(decoded.key);
+        if (decoded.match == Match::complete) {
+          answer_wanted_ = false;
+          return Input::of_key(decoded.key);
+        }
         if (decoded.match == Match::paste) {
-          return Input::of_paste(pending_.take_paste());
+          if (!answer_wanted_) return Input::of_paste(pending_.take_paste());
+          // Input that came together answers nothing: dropped whole, with a bell.
+          ring_bell();
         }
         continue;
       }
@@ -336,8 +347,9 @@ Input TerminalBackend::wait_for_input(std::optional<std::chrono::milliseconds> t
     // A lost terminal (hang-up, end of input, read error) ends the program.
     const bool input_ready = fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL);
     if (!input_ready) input_seen_empty_ = answered;
-    const bool lost = input_ready && !read_input(fds[0].revents,
-                                                 input_arrival(asked, answered, input_seen_empty_));
+    const bool lost = input_ready && read_input(fds[0].revents, input_arrival(asked, answered,
+                                                                              input_seen_empty_)) ==
+                                         InputRead::lost;
     // Keys that came with a resize were typed behind the note, if it is shown:
     // drop them before the resize uncovers the screen.
     if (input_ready && !lost && !fits()) drop_keys_behind_note();
@@ -363,33 +375,28 @@ void TerminalBackend::write_output(std::string_view text) {
   output_ += output_text_as_utf8(text);
 }
 
-// Input that keeps coming without a pause as long as burst_gap is one burst:
-// a paste from a terminal that does not mark one, or keys typed ahead while
-// the program was busy. A bracketed paste under way is dropped to its end.
+// The screen presented next asks for a key typed for it: once it is drawn,
+// what the terminal has sent so far is dropped (drop_waiting_input). No wait
+// comes before it is drawn.
 void TerminalBackend::drop_typed_input() {
+  drop_due_ = true;
+}
+
+// What the terminal has sent by now was typed before the question or message
+// now shown, and is dropped. Until a key answers it, only a key that comes
+// alone does (PendingInput::take_alone): a burst still coming, a paste and
+// keys that arrive together are dropped with it, and a key typed for it is
+// answered at once.
+void TerminalBackend::drop_waiting_input() {
   using Clock = std::chrono::steady_clock;
-  constexpr std::chrono::milliseconds burst_gap{50};
-  for (;;) {
-    while (!pending_.empty()) {
-      const Decoded decoded = pending_.take(Clock::now(), session_->keys());
-      if (decoded.match == Match::partial) break;
-      if (decoded.match == Match::paste) pending_.take_paste();
-    }
-    if (exit_status_) return;
-    const Clock::time_point quiet =
-        pending_.in_paste() ? pending_.quiet_at() : Clock::now() + burst_gap;
-    std::array<pollfd, 2> fds{{{STDIN_FILENO, POLLIN, 0}, {terminal_state.pipe_read, POLLIN, 0}}};
-    const int ready = poll(fds.data(), fds.size(), std::max(milliseconds_until(quiet), 1));
-    if (ready == 0 && !pending_.in_paste()) return;
-    if (ready < 0 && errno != EINTR) return;
-    if (ready <= 0) continue;
-    if (fds[1].revents & POLLIN) take_signals();
-    // A lost terminal is left for the next wait to find.
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) &&
-        !read_input(fds[0].revents, Clock::now())) {
-      return;
-    }
+  drop_due_ = false;
+  pending_.drop_waiting(Clock::now(), session_->keys());
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) &&
+         read_input(input.revents, Clock::now()) == InputRead::bytes) {
+    pending_.drop_waiting(Clock::now(), session_->keys());
   }
+  answer_wanted_ = true;
 }
 
 // Keys typed during the pause stay queued, unless the size note hides the
@@ -404,7 +411,7 @@ void TerminalBackend::pause(std::chrono::milliseconds length) {
     std::array<pollfd, 2> fds{{{terminal_state.pipe_read, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}}};
     if (poll(fds.data(), watch_input ? 2 : 1, wait) <= 0) continue;
     if (watch_input && (fds[1].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-      if (!read_input(fds[1].revents, std::chrono::steady_clock::now())) return;
+      if (read_input(fds[1].revents, std::chrono::steady_clock::now()) == InputRead::lost) return;
       drop_keys_behind_note();
     }
     if (fds[0].revents & POLLIN) take_signals();

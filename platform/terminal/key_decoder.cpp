@@ -382,6 +382,9 @@ Decoded decode_key(std::string_view pending, bool quiet,
 }
 
 void PendingInput::add(std::string_view bytes, Clock::time_point now) {
+  together_ = any_read_ && now - newest_ < burst_gap;
+  any_read_ = true;
+  taken_from_read_ = false;
   bytes_ += bytes;
   newest_ = now;
 }
@@ -390,6 +393,7 @@ Decoded PendingInput::take(Clock::time_point now, std::span<const TerminalKey> t
   if (!in_paste_ && bytes_.starts_with(paste_begins)) {
     bytes_.erase(0, paste_begins.size());
     in_paste_ = true;
+    paste_together_ = together_ || taken_from_read_;
     paste_bytes_.clear();
   }
   const bool quiet = now >= quiet_at();
@@ -410,11 +414,44 @@ Decoded PendingInput::take(Clock::time_point now, std::span<const TerminalKey> t
     bytes_.erase(0, end != std::string::npos ? end + paste_ends.size() : content);
     if (end == std::string::npos && !quiet) return Decoded{Match::partial, 0, 0};
     end_paste(terminal_keys);
+    taken_from_read_ = true;
     return Decoded{Match::paste, 0, 0};
   }
   const Decoded decoded = decode_key(bytes_, quiet, terminal_keys);
-  if (decoded.match != Match::partial) bytes_.erase(0, decoded.length);
+  if (decoded.match != Match::partial) {
+    bytes_.erase(0, decoded.length);
+    taken_from_read_ = true;
+  }
   return decoded;
+}
+
+Decoded PendingInput::take_alone(Clock::time_point now,
+                                 std::span<const TerminalKey> terminal_keys) {
+  const bool first_of_read = !taken_from_read_;
+  const Decoded decoded = take(now, terminal_keys);
+  if (decoded.match == Match::partial) return decoded;
+  if (decoded.match != Match::paste && !together_ && first_of_read && bytes_.empty() &&
+      !in_paste_) {
+    return decoded;
+  }
+  paste_text_.clear();
+  // A paste that spans reads is told by the read it began in.
+  const bool rest_of_burst = decoded.match == Match::paste ? paste_together_ : together_;
+  if (rest_of_burst) return Decoded{Match::none, 0, 0};
+  // What is left of this read came with it, and goes with it.
+  together_ = true;
+  return Decoded{Match::paste, 0, 0};
+}
+
+void PendingInput::drop_waiting(Clock::time_point now, std::span<const TerminalKey> terminal_keys) {
+  // Decoded to their end, so that a paste they begin is known as one.
+  while (!bytes_.empty() && take(now, terminal_keys).match != Match::partial) {
+  }
+  // A paste's tail may be the start of its end mark; anything else is dropped.
+  if (!in_paste_) bytes_.clear();
+  paste_text_.clear();
+  // The rest of a paste under way was typed with what was waiting.
+  paste_together_ = true;
 }
 
 // A paste's text is what typing it would give: each character decoded as a

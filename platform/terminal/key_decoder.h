@@ -55,8 +55,15 @@ inline constexpr std::chrono::milliseconds paste_patience{1000};
 // The most of a paste kept: far more than any field holds.
 inline constexpr std::size_t paste_limit = 4096;
 
+// Keys arrive together when they come in one read from the terminal, or when
+// a read follows the one before it within burst_gap, sooner than a person
+// presses one key after another: a paste, marked as one or not, or keys
+// typed while the program was busy. What arrives together is a paste and
+// answers no question or message.
+inline constexpr std::chrono::milliseconds burst_gap{50};
+
 // The bytes read from the terminal and not yet decoded. The caller tells the
-// time, so the Esc delay is tested without waiting.
+// time, so the Esc delay and the burst gap are tested without waiting.
 class PendingInput {
  public:
   using Clock = std::chrono::steady_clock;
@@ -70,8 +77,17 @@ class PendingInput {
   // at most paste_limit of them; line ends, tabs, control characters and
   // escape sequences in it are dropped.
   std::string take_paste();
+  // The next key for a question or message shown while these bytes came: as
+  // take(), but only a key that came alone is complete. Input that came
+  // together is dropped: Match::paste where it begins (one bell for all of
+  // it), Match::none for the rest of it, as for a key the PC does not have.
+  // The first key is taken as it comes, without waiting to see whether more
+  // follow, so that a question is answered at once.
+  Decoded take_alone(Clock::time_point now, std::span<const TerminalKey> terminal_keys);
+  // Drops the bytes waiting, typed before the question or message now shown;
+  // a bracketed paste under way is dropped to its end.
+  void drop_waiting(Clock::time_point now, std::span<const TerminalKey> terminal_keys);
   bool empty() const { return bytes_.empty() && !in_paste_; }
-  bool in_paste() const { return in_paste_; }
   void clear();
   // When the input counts as quiet: a partial sequence is then decoded as it
   // stands, and a paste without its end ends.
@@ -83,10 +99,14 @@ class PendingInput {
   void end_paste(std::span<const TerminalKey> terminal_keys);
 
   std::string bytes_;
-  Clock::time_point newest_;  // when the newest byte came
-  bool in_paste_ = false;     // bytes_ is inside a bracketed paste
-  std::string paste_bytes_;   // the paste's bytes so far, at most 4 x paste_limit
-  std::string paste_text_;    // the text of the paste that ended
+  Clock::time_point newest_;      // when the newest byte came
+  bool any_read_ = false;         // newest_ is the time of a read
+  bool together_ = false;         // the newest read came within burst_gap of the one before
+  bool taken_from_read_ = false;  // a key of the newest read has been taken
+  bool in_paste_ = false;         // bytes_ is inside a bracketed paste
+  bool paste_together_ = false;   // the paste under way began with other input
+  std::string paste_bytes_;       // the paste's bytes so far, at most 4 x paste_limit
+  std::string paste_text_;        // the text of the paste that ended
 };
 
 // Modifier bits of a sequence, as xterm numbers them (its parameter minus one).

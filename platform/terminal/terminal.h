@@ -163,14 +163,12 @@ class TerminalBackend final : public Backend {
   // Acts on what the signal handlers sent: resize, suspend, or the end of the program.
   void take_signals();
   void resize();
-  // Reads what the terminal has sent, which came at `arrived`; false when the
-  // terminal is gone. `events` are what poll reported for it.
-  bool read_input(short events, std::chrono::steady_clock::time_point arrived);
-  // When the input a poll reported came, from when the poll was asked and answered.
-  std::chrono::steady_clock::time_point arrival(
-      std::chrono::steady_clock::time_point asked,
-      std::chrono::steady_clock::time_point answered) const;
+  // Reads what the terminal has sent, which came at `arrived`. `events` are
+  // what poll reported for it.
+  enum class InputRead { bytes, nothing, lost };
+  InputRead read_input(short events, std::chrono::steady_clock::time_point arrived);
   void drop_keys_behind_note();
+  void drop_waiting_input();
   // The loop of every wait: keys, signals, the terminal's loss, and fd (none
   // when negative) ready for events.
   Input wait_for_input(std::optional<std::chrono::milliseconds> timeout, int fd, short events);
@@ -187,6 +185,10 @@ class TerminalBackend final : public Backend {
   CursorShape cursor_shape_ = CursorShape::unknown;
   std::optional<bool> cursor_visible_;  // unknown until first set
   PendingInput pending_;                // bytes read but not yet decoded
+  bool drop_due_ = false;  // drop_typed_input was called: drop at the next present or wait
+  // A question or message is shown: until a key answers it, only a key that
+  // comes alone is taken.
+  bool answer_wanted_ = false;
   // When a poll last found no input waiting.
   std::chrono::steady_clock::time_point input_seen_empty_ = std::chrono::steady_clock::now();
   // Set by a termination signal, or by Esc at the size note before the first

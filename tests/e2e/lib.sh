@@ -119,10 +119,12 @@ e2e_program_pid() {
 }
 
 e2e_keys() {  # tmux key names
+  tmux_pace
   $e2e_tmux send-keys -t 0 "$@"
 }
 
 e2e_type() {  # literal text
+  tmux_pace
   $e2e_tmux send-keys -t 0 -l -- "$1"
 }
 

@@ -43,3 +43,14 @@ tmux_still_running() {  # pid; a process that has ended but is not yet reaped is
   tmux_state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
   case $tmux_state in Z*) return 1 ;; esac
 }
+
+# A person presses one key a while after the one before. Input that follows
+# other input within 50 ms arrives together for the programs, as a paste does,
+# and answers no question or message; so each send of keys waits until 100 ms
+# have passed since the one before it.
+tmux_last_send=0
+tmux_pace() {
+  tmux_left=$((tmux_last_send + 100000000 - $(date +%s%N)))
+  [ "$tmux_left" -le 0 ] || sleep "0.$(printf '%03d' $((tmux_left / 1000000)))"
+  tmux_last_send=$(date +%s%N)
+}

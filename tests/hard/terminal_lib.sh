@@ -39,8 +39,14 @@ term_stop() {
 
 term_screen() { $term_server capture-pane -p -t 0; }
 term_pane() { $term_server display-message -p -t 0 "$1"; }
-term_keys() { $term_server send-keys -t 0 "$@"; }
-term_type() { $term_server send-keys -t 0 -l -- "$1"; }
+term_keys() {
+  tmux_pace
+  $term_server send-keys -t 0 "$@"
+}
+term_type() {
+  tmux_pace
+  $term_server send-keys -t 0 -l -- "$1"
+}
 
 term_wait_for() {
   tries=${2:-400}
