@@ -335,7 +335,7 @@ TEST(key_decoder, a_terminfo_key_cut_short_waits_and_is_given_up_when_quiet) {
 // Bytes that come from the terminal at a time, in milliseconds.
 struct Arrival {
   int at_ms;
-  std::string_view bytes;
+  std::string bytes;  // owned: a case may build it from a paste and a key
 };
 
 // What the pending input gives ("key N", "paste TEXT") for bytes that come at
