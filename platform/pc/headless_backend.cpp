@@ -89,6 +89,7 @@ void HeadlessBackend::let_time_pass(std::chrono::milliseconds length) {
 
 Input HeadlessBackend::wait_for_descriptor(int fd, short events,
                                            std::chrono::milliseconds timeout) {
+  drop_if_due();
   if (wait_script_.empty()) return Backend::wait_for_descriptor(fd, events, timeout);
   Input input = std::move(wait_script_.front());
   wait_script_.pop_front();

@@ -141,11 +141,14 @@ void TerminalBackend::draw() {
   show_cursor();
 }
 
+// The update is one write; where the cursor's look changes, a write of its
+// own comes before it (hidden before the update draws) or after it (shown
+// where the update left it).
 void TerminalBackend::show_cursor() {
   const TerminalWrite writing;
   const Cursor& cursor = video_.cursor;
   if (!cursor.visible && cursor_visible_ != false) {
-    curs_set(0);
+    session_->set_cursor_look(std::nullopt, false);
     cursor_visible_ = false;
   }
   // A hidden cursor is left where the update ends: moving it costs bytes
@@ -158,12 +161,13 @@ void TerminalBackend::show_cursor() {
   if (!cursor.visible) return;
   // Scan lines 1-5 are the insert mode's tall block, 6-7 the usual underline.
   const CursorShape shape = cursor.start_line < 6 ? CursorShape::block : CursorShape::underline;
+  std::optional<bool> block;
   if (session_->cursor_shape_supported() && shape != cursor_shape_) {
-    session_->set_cursor_shape(shape == CursorShape::block);
+    block = shape == CursorShape::block;
     cursor_shape_ = shape;
   }
-  if (cursor_visible_ != true) {
-    curs_set(1);
+  if (block || cursor_visible_ != true) {
+    session_->set_cursor_look(block, true);
     cursor_visible_ = true;
   }
 }
@@ -181,7 +185,7 @@ void TerminalBackend::show_size_note() {
                    : "Enlarge the window to go on, or press Esc to leave.");
   mvaddnstr(0, 0, note.c_str(), static_cast<int>(note.size()));
   if (cursor_visible_ != false) {
-    curs_set(0);
+    session_->set_cursor_look(std::nullopt, false);
     cursor_visible_ = false;
   }
   wnoutrefresh(stdscr);

@@ -72,11 +72,14 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   // line drawing. LC_CTYPE alone, so that number formatting stays untouched.
   if (const char* current = std::setlocale(LC_CTYPE, nullptr)) session->saved_ctype_ = current;
   std::setlocale(LC_CTYPE, "");
-  // newterm installs ncurses' own handlers; the dispositions to restore are the
-  // ones from before it.
   for_each_handled_signal(
       [](int number, SignalRole) { sigaction(number, nullptr, &terminal_state.original[number]); });
   terminal_state.open = true;
+  // Ours come before newterm, which then installs none of its own: curses
+  // takes only a signal left at its default. Its SIGTSTP handler would
+  // otherwise be switched off and on again around every update, two system
+  // calls each time.
+  install_handlers();
   // The terminal's own size wins over LINES and COLUMNS in the environment,
   // which count only where the terminal cannot tell its size: a stale or
   // wrong setting would otherwise hide a screen that fits, or draw one that
@@ -98,6 +101,12 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
     error = std::string{"the terminal type \""} + term + "\" cannot place the cursor";
     return nullptr;
   }
+  // Until the screen has once been left and taken again (endwin, then an
+  // update), curses writes its output after every cursor move; after that,
+  // once at the end of each update. Done before anything is drawn, so that
+  // every update reaches the terminal in one write.
+  endwin();
+  doupdate();
   // Keys are read as raw bytes and decoded by us (keypad off), so no curses
   // escape delay applies; typeahead off, or curses leaves a screen half drawn
   // while a key waits.
@@ -135,7 +144,6 @@ std::unique_ptr<TerminalSession> TerminalSession::open(std::string& error) {
   session->ask_for_screen_size(term);
   session->turn_on_bracketed_paste();
   session->build_reset_string();
-  install_handlers();
   return session;
 }
 
@@ -240,22 +248,34 @@ void TerminalSession::build_reset_string() {
   std::copy_n(reset.begin(), terminal_state.reset_length, terminal_state.reset.begin());
 }
 
-void TerminalSession::set_cursor_shape(bool block) {
-  write_terminal(block ? block_cursor : underline_cursor);
-  cursor_shape_changed_ = true;
+// Curses offers no way to put bytes of ours in the write of its update:
+// putp writes to standard output, curs_set at once. The cursor's look goes
+// in a write of its own, and only where it changes.
+void TerminalSession::set_cursor_look(std::optional<bool> block, bool visible) {
+  std::string bytes;
+  if (block) {
+    bytes += *block ? block_cursor : underline_cursor;
+    cursor_shape_changed_ = true;
+  }
+  append_capability(bytes, visible ? "cnorm" : "civis");
+  write_terminal(bytes);
 }
 
-void TerminalSession::reset_cursor_shape() {
-  if (!cursor_shape_changed_) return;
-  write_terminal(default_cursor);
+// Before endwin: the terminal's own cursor shape, the end of bracketed paste,
+// and the cursor shown (endwin shows it only where curs_set hid it).
+void TerminalSession::hand_back_cursor_and_paste() {
+  std::string bytes;
+  if (cursor_shape_changed_) bytes += default_cursor;
   cursor_shape_changed_ = false;
+  bytes += paste_off_;
+  append_capability(bytes, "cnorm");
+  write_terminal(bytes);
 }
 
 void TerminalSession::suspend() {
   {
     const TerminalWrite writing;
-    reset_cursor_shape();
-    write_terminal(paste_off_);
+    hand_back_cursor_and_paste();
     endwin();
   }
   struct sigaction stop {};
@@ -296,8 +316,7 @@ void TerminalSession::close() {
   if (screen_ != nullptr) {
     {
       const TerminalWrite writing;
-      reset_cursor_shape();
-      write_terminal(paste_off_);
+      hand_back_cursor_and_paste();
       endwin();
     }
     delscreen(screen_);

@@ -39,7 +39,9 @@ class TerminalSession {
   // Where terminfo offers it (BE, BD), a paste comes marked as one, so it is
   // never taken for keys.
   void turn_on_bracketed_paste();
-  void set_cursor_shape(bool block);
+  // Shows the cursor, as a block or an underline where `block` is given, or
+  // hides it. Curses is not told: it never changes the cursor's look itself.
+  void set_cursor_look(std::optional<bool> block, bool visible);
   // Job control: hands the terminal back, stops, and takes it again on continue.
   void suspend();
 
@@ -65,7 +67,7 @@ class TerminalSession {
   TerminalSession() = default;
   void set_up_colors();
   void build_reset_string();
-  void reset_cursor_shape();
+  void hand_back_cursor_and_paste();
   // The text and background of one of our pairs, in BIOS order.
   std::pair<int, int> colors_of(int pair) const;
 

@@ -68,9 +68,9 @@ void restore_and_reraise(int signal_number) {
 
 }  // namespace
 
-// Installed after newterm, so that ours replace the handlers curses installs. A
-// signal that was ignored when the program started (nohup, a background job)
-// would not have ended it, and stays ignored.
+// Installed before newterm, which then leaves every signal to us. A signal
+// that was ignored when the program started (nohup, a background job) would
+// not have ended it, and stays ignored.
 void install_handlers() {
   for_each_handled_signal([](int number, SignalRole role) {
     const struct sigaction& original = terminal_state.original[number];
