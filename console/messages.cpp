@@ -175,7 +175,8 @@ bool ask_yes_no(std::string_view question) {
       break;
     }
     if (key == 'N' || key == 'n' || key == platform::key_esc) break;
-    // A wrong key may be the first of a burst (a paste): none of it answers.
+    // A wrong key may be the first of a burst (a paste): the drop above
+    // keeps the rest of it from answering.
     platform::ring_bell();
   }
   show_status("");

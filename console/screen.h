@@ -69,12 +69,12 @@ void wait_any_key();
 // Drops one key typed ahead, so that it does not act on what comes next: a
 // field's first key, as on the PC.
 void drop_typed_ahead();
-// Shows the screen as it is, a question or a message on it, and drops every
-// key typed before it; until a key answers it, a burst of keys still coming
-// and keys that arrive together (a paste, marked or not) are dropped too. A
-// question or a message is answered only by a key typed once it is shown:
-// keys typed before it (ahead, during a wait, in a paste) could otherwise
-// answer it unseen.
+// Drops every key typed before the question or message that the screen shows
+// next, once it is drawn; until a key answers it, a burst of keys still
+// coming and keys that arrive together (a paste, marked or not) are dropped
+// too. A question or a message is answered only by a key typed once it is
+// shown: keys typed before it (ahead, during a wait, in a paste) could
+// otherwise answer it unseen.
 void drop_all_typed_ahead();
 
 // Video BIOS operations, 0-based positions.
