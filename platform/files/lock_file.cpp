@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <limits>
 #include <random>
-#include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/group_shared.h"
@@ -35,11 +37,41 @@ constexpr std::string_view lock_text_start = "vek-lock ";
 // Longer than any text a save writes: a larger file is no lock file.
 constexpr std::size_t lock_text_limit = 4096;
 
+// A small file of the system's (under /proc, whose files tell no size) read
+// whole, at most limit bytes; empty where it cannot be read. Plain reads, not
+// streams: the streams would bring the locale machinery into every program.
+std::string small_file_text(const std::string& path, std::size_t limit = 1 << 20) {
+  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string text;
+  if (!fd.valid()) return text;
+  char chunk[4096];
+  while (text.size() < limit) {
+    const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
 std::string first_line_of(const char* path) {
-  std::ifstream file(path);
-  std::string line;
-  if (!std::getline(file, line) || line.empty()) return std::string(unknown);
-  return line;
+  std::string text = small_file_text(path, 4096);
+  text.resize(std::min(text.find('\n'), text.size()));
+  if (text.empty()) return std::string(unknown);
+  return text;
+}
+
+// The words of a text, parted by blanks.
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  for (;;) {
+    at = text.find_first_not_of(" \t\n", at);
+    if (at == std::string_view::npos) return words;
+    const std::size_t end = std::min(text.find_first_of(" \t\n", at), text.size());
+    words.emplace_back(text.substr(at, end - at));
+    at = end;
+  }
 }
 
 std::string host_name() {
@@ -61,24 +93,18 @@ std::string pid_namespace() {
 // The start time of a process in clock ticks since boot, field 22 of its
 // stat; with the boot it tells the process from a later one of its number.
 std::string start_time_of(const std::string& pid) {
-  std::ifstream file("/proc/" + pid + "/stat");
-  std::string stat;
-  if (!std::getline(file, stat)) return std::string(unknown);
+  const std::string stat = small_file_text("/proc/" + pid + "/stat", 4096);
   const auto name_end = stat.rfind(')');
   if (name_end == std::string::npos) return std::string(unknown);
-  std::istringstream fields(stat.substr(name_end + 1));
-  std::string field;
-  for (int number = 3; number <= 22 && fields >> field; ++number) {
-    if (number == 22) return field;
-  }
-  return std::string(unknown);
+  // Fields 3 on follow the name, which may hold blanks and parentheses.
+  const std::vector<std::string> fields = words_of(std::string_view(stat).substr(name_end + 1));
+  if (fields.size() < 20) return std::string(unknown);
+  return fields[19];
 }
 
 // The value of "name=" in a holder text, or nothing.
 std::optional<std::string> field_of(const std::string& text, const std::string& name) {
-  std::istringstream words(text);
-  std::string word;
-  while (words >> word) {
+  for (const std::string& word : words_of(text)) {
     if (word.size() > name.size() && word.compare(0, name.size() + 1, name + "=") == 0) {
       return word.substr(name.size() + 1);
     }
@@ -200,9 +226,9 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
 // A name beside the lock file that no other save uses.
 std::string aside_name(const std::string& path) {
   std::random_device entropy;
-  std::ostringstream name;
-  name << path << '.' << ::getpid() << '.' << std::hex << entropy();
-  return name.str();
+  char tag[16];
+  std::snprintf(tag, sizeof tag, "%x", entropy());
+  return path + '.' + std::to_string(::getpid()) + '.' + tag;
 }
 
 enum class Clearing {
@@ -314,25 +340,18 @@ LockHolder file_lock_holder(const struct stat& file) {
   holder.host = host_name();
   // "1: FLOCK  ADVISORY  WRITE 1234 08:02:131073 0 EOF"; a waiter's line has
   // "->" after its number.
-  std::ostringstream where;
-  where << std::hex;
-  where.width(2);
-  where.fill('0');
-  where << major(file.st_dev) << ':';
-  where.width(2);
-  where << minor(file.st_dev) << ':' << std::dec << file.st_ino;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number;
-    std::string type;
-    std::string mode;
-    std::string access;
-    std::string pid;
-    std::string file_id;
-    if (!(fields >> number >> type >> mode >> access >> pid >> file_id)) continue;
-    if (type != "FLOCK" || file_id != where.str()) continue;
+  char where[64];
+  std::snprintf(where, sizeof where, "%02x:%02x:%ju", major(file.st_dev), minor(file.st_dev),
+                static_cast<std::uintmax_t>(file.st_ino));
+  const std::string locks = small_file_text("/proc/locks");
+  for (std::size_t start = 0; start < locks.size();) {
+    const std::size_t end = std::min(locks.find('\n', start), locks.size());
+    const std::vector<std::string> fields =
+        words_of(std::string_view(locks).substr(start, end - start));
+    start = end + 1;
+    // number, type, mode, access, pid, file
+    if (fields.size() < 6 || fields[1] != "FLOCK" || fields[5] != where) continue;
+    const std::string& pid = fields[4];
     holder.pid = number_in<pid_t>(pid);
     if (holder.pid == 0) holder.pid.reset();
     struct stat process {};

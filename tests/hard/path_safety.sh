@@ -21,7 +21,7 @@ outside_calls() {
        /"save-driver: session begins"/ { inside = 1; next }
        inside && /^(open|creat|rename|link|symlink|mkdir|truncate|unlink)/ && / = [0-9]+$/' "$1" |
     # What a lock file tells of its holder: the machine and its processes, read only.
-    grep -vE '^openat\(AT_FDCWD, "(/proc/[0-9]+/stat|/etc/machine-id|/proc/sys/kernel/random/boot_id)", O_RDONLY\)' |
+    grep -vE '^openat\(AT_FDCWD, "(/proc/[0-9]+/stat|/proc/locks|/etc/machine-id|/proc/sys/kernel/random/boot_id)", O_RDONLY(\|O_CLOEXEC)?\)' |
     while IFS= read -r call; do
       # Every quoted path of the call, relative ones taken from the office.
       printf '%s\n' "$call" | grep -o '"[^"]*"' | tr -d '"' | while IFS= read -r path; do
