@@ -51,6 +51,14 @@ std::string_view display_variable_text(int variable) {
   return value_text(static_cast<int>(slot));
 }
 
+// The text centred on a line of 80 columns, as the status line shows it.
+std::string centred(std::string_view text) {
+  const std::size_t blanks = text.size() < 80 ? (80 - text.size()) / 2 : 0;
+  std::string line(blanks, ' ');
+  line += text;
+  return line;
+}
+
 std::string fitted(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
   out.resize(width, ' ');
@@ -80,17 +88,11 @@ void report_error(ErrorCode code, std::string_view reason) {
 }
 
 void show_reason(std::string_view reason) {
-  const std::size_t blanks = reason.size() < 80 ? (80 - reason.size()) / 2 : 0;
-  std::string line(blanks, ' ');
-  line += reason;
-  show_text(25, 1, colour(base_line_text), colour(base_line_background), ' ', 80, line);
+  show_text(25, 1, colour(base_line_text), colour(base_line_background), ' ', 80, centred(reason));
 }
 
 void show_status(std::string_view text) {
-  const std::size_t blanks = text.size() < 80 ? (80 - text.size()) / 2 : 0;
-  std::string line(blanks, ' ');
-  line += text;
-  show_text(24, 1, colour(base_line_text), colour(base_line_background), ' ', 80, line);
+  show_text(24, 1, colour(base_line_text), colour(base_line_background), ' ', 80, centred(text));
   if (!starts_with_edit_mark(text)) show_base_line();
 }
 
