@@ -822,6 +822,23 @@ int rename_fails(const char*, const char*) {
   return -1;
 }
 
+// A write, an fsync (of the file or its folder) or a truncation that fails with `error`.
+template <int error>
+ssize_t write_fails(int, const void*, size_t) {
+  errno = error;
+  return -1;
+}
+template <int error>
+int sync_fails(int) {
+  errno = error;
+  return -1;
+}
+template <int error>
+int truncation_fails(int, off_t) {
+  errno = error;
+  return -1;
+}
+
 // A folder that refuses this saver a new file, or the rename over the file (a
 // sticky one), still lets it write the file in place, which needs no more than
 // the file's own write permission. A folder out of space keeps the file as it
@@ -970,19 +987,13 @@ TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
       {"the quota spent writing the copy",
        [&](platform::FileCalls& calls) {
          old_file();
-         calls.write = [](int, const void*, size_t) -> ssize_t {
-           errno = EDQUOT;
-           return -1;
-         };
+         calls.write = write_fails<EDQUOT>;
        },
        ReplaceResult::write_failed, SaveStep::write, EDQUOT},
       {"the copy's flush",
        [&](platform::FileCalls& calls) {
          old_file();
-         calls.fsync = [](int) {
-           errno = EIO;
-           return -1;
-         };
+         calls.fsync = sync_fails<EIO>;
        },
        ReplaceResult::write_failed, SaveStep::flush, EIO},
       {"the copy's close",
@@ -1004,10 +1015,7 @@ TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
       {"the folder's sync",
        [&](platform::FileCalls& calls) {
          old_file();
-         calls.fsync_folder = [](int) {
-           errno = EIO;
-           return -1;
-         };
+         calls.fsync_folder = sync_fails<EIO>;
        },
        ReplaceResult::write_failed, SaveStep::sync_folder, EIO},
       {"in place: the open for writing",
@@ -1019,19 +1027,13 @@ TEST_F(FilesTest, a_failed_save_tells_its_step_and_errno) {
       {"in place: no space",
        [&](platform::FileCalls& calls) {
          linked_file();
-         calls.write = [](int, const void*, size_t) -> ssize_t {
-           errno = ENOSPC;
-           return -1;
-         };
+         calls.write = write_fails<ENOSPC>;
        },
        ReplaceResult::write_failed, SaveStep::write, ENOSPC},
       {"in place: the truncation",
        [&](platform::FileCalls& calls) {
          linked_file();
-         calls.ftruncate = [](int, off_t) {
-           errno = EIO;
-           return -1;
-         };
+         calls.ftruncate = truncation_fails<EIO>;
        },
        ReplaceResult::write_failed, SaveStep::truncate, EIO},
       {"a file without write bits",

@@ -84,6 +84,23 @@ e2e_exit_installer() {
   e2e_wait_for "[exit 0]"
 }
 
+# The same for the user setup: Esc, its save and print questions as given,
+# yes to its exit question, and the end of the program.
+e2e_leave_user_setup() {  # save answer, print answer
+  e2e_keys Escape
+  e2e_wait_for "Save Ammendments of User File [Y/N]"
+  e2e_type "$1"
+  e2e_user_setup_print_and_exit "$2"
+}
+
+e2e_user_setup_print_and_exit() {  # print answer
+  e2e_wait_for "Print Setup Details [Y/N]"
+  e2e_type "$1"
+  e2e_wait_for "Exit User SetUp Y/N"
+  e2e_type "y"
+  e2e_wait_for "[exit 0]"
+}
+
 # The text is still shown once every key sent before has been read: the
 # program draws the size note of a smaller window only after the input that
 # came before the resize, and the screen again at 80x25.

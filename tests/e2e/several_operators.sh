@@ -74,14 +74,7 @@ e2e_type "NEW"
 e2e_wait_for "Is This A New User?   Y/N"
 e2e_type "y"
 e2e_wait_for_cursor 3 48
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of User File [Y/N]"
-e2e_type "y"
-e2e_wait_for "Print Setup Details [Y/N]"
-e2e_type "n"
-e2e_wait_for "Exit User SetUp Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_user_setup y n
 e2e_stop
 set -- $(state "$shared/col-parm.NEW")
 [ "$1 $2 $3" = "$second $office_group 660" ] ||
@@ -93,14 +86,7 @@ e2e_wait_for_cursor 3 20
 e2e_type "NEW"
 e2e_wait_for_cursor 3 48
 e2e_type "Anne"
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of User File [Y/N]"
-e2e_type "y"
-e2e_wait_for "Print Setup Details [Y/N]"
-e2e_type "n"
-e2e_wait_for "Exit User SetUp Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_user_setup y n
 e2e_stop
 set -- $(state "$shared/col-parm.NEW")
 [ "$1 $2 $3" = "$first $office_group 660" ] && [ "$4" != "$inode" ] ||
@@ -145,14 +131,7 @@ e2e_wait_for "col-parm.PRV: permission denied for uid $second"
 e2e_screen | grep -qF "Is This A New User?" && e2e_fail "a closed user file was taken for a new user"
 e2e_keys Escape
 e2e_wait_for "User Initials :PRV"
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of User File [Y/N]"
-e2e_type "n"
-e2e_wait_for "Print Setup Details [Y/N]"
-e2e_type "n"
-e2e_wait_for "Exit User SetUp Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_user_setup n n
 e2e_stop
 
 # --check says why, for scripts.

@@ -47,14 +47,7 @@ for colour in $colours; do
   if [ $column = 56 ]; then column=65; else column=56 row=$((row + 1)); fi
 done
 e2e_wait_for "Word Processor Type:"
-e2e_keys Escape
-e2e_wait_for "Save Ammendments of User File [Y/N]"
-e2e_type "y"
-e2e_wait_for "Print Setup Details [Y/N]"
-e2e_type "n"
-e2e_wait_for "Exit User SetUp Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_leave_user_setup y n
 e2e_screen | grep -qF "                  Returning   To   System    From  VEKUSER" ||
   e2e_fail "no farewell line"
 

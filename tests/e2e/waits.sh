@@ -107,11 +107,7 @@ e2e_keys Enter Enter
 e2e_wait_for "The User File Could Not Be Written... Please Hit Any Key"
 e2e_expect_kept "The User File Could Not Be Written... Please Hit Any Key"
 e2e_type "x"
-e2e_wait_for "Print Setup Details [Y/N]"
-e2e_type "n"
-e2e_wait_for "Exit User SetUp Y/N"
-e2e_type "y"
-e2e_wait_for "[exit 0]"
+e2e_user_setup_print_and_exit n
 e2e_stop
 end_holder
 

@@ -73,15 +73,20 @@ if [ "$(id -u)" -ne 0 ] || [ -z "$staff_gid" ]; then
   skip "group-shared file" "needs root and a staff group"
   exit 0
 fi
-shared_tried=0 kept_wrong=0 not_saved=0
-for program in installer user; do
-  office=$scratch/office-shared-$program
+# staff_office KIND PROGRAM FOLDER_MODE: a root:staff office in $office whose
+# folders have that mode, the program's data file in $file, group-writable.
+staff_office() {
+  office=$scratch/office-$1-$2
   new_office "$office"
   file=keys/key.DM
-  [ "$program" = user ] && file=col-parm.DEM
+  [ "$2" = user ] && file=col-parm.DEM
   chown -R 0:"$staff_gid" "$office"
-  chmod 0775 "$office" "$office/keys"
+  chmod "$3" "$office" "$office/keys"
   chmod 0664 "$office/$file"
+}
+shared_tried=0 kept_wrong=0 not_saved=0
+for program in installer user; do
+  staff_office shared "$program" 0775
   before=$(file_state "$office/$file")
   output=$(as staff "$driver" "$program" --folder "$office")
   shared_tried=$((shared_tried + 1))
@@ -97,14 +102,8 @@ figure "group-shared file saved by a member of staff: saves that failed" "$share
 
 setgid_tried=0 setgid_wrong=0 setgid_not_saved=0
 for program in installer user; do
-  office=$scratch/office-setgid-$program
-  new_office "$office"
-  file=keys/key.DM
-  [ "$program" = user ] && file=col-parm.DEM
-  chown -R 0:"$staff_gid" "$office"
-  chmod 02775 "$office" "$office/keys"
+  staff_office setgid "$program" 02775
   chown 4242:"$staff_gid" "$office/$file"
-  chmod 0664 "$office/$file"
   inode=$(stat -c %i "$office/$file")
   output=$(as other_staff "$driver" "$program" --folder "$office")
   setgid_tried=$((setgid_tried + 1))
