@@ -74,6 +74,13 @@ std::vector<int> screen_numbers(std::string_view list) {
   return numbers;
 }
 
+void run_builder(int screen) {
+  if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
+      form_state.builders[screen] != nullptr) {
+    form_state.builders[screen]();
+  }
+}
+
 KeyCode run_screen(int screen, bool rebuild) {
   return form_state.form_loop ? form_state.form_loop(screen, rebuild) : run_form(screen, rebuild);
 }
@@ -121,10 +128,7 @@ KeyCode run_form(int screen, bool rebuild) {
 }
 
 void build_and_show_screen(int screen) {
-  if (screen >= 0 && screen < static_cast<int>(form_state.builders.size()) &&
-      form_state.builders[screen] != nullptr) {
-    form_state.builders[screen]();
-  }
+  run_builder(screen);
   clear_work_area();
   show_title_line("");
   show_all_fields();
@@ -233,11 +237,19 @@ void show_field(int entry, std::string_view value) {
   show_text(row, column, text_colour, background, '.', label_width, label);
 }
 
+namespace {
+
+int edit_width_of(const FieldDescriptor& field) {
+  return std::min(field.width, edit_buffer_width);
+}
+
+}  // namespace
+
 void enter_field(int entry, std::string& edit_buffer) {
   const FieldDescriptor& field = form_state.fields[entry];
   form_state.edit_row = field.row;
   form_state.edit_column = field.column + static_cast<int>(slot_text(field.label).size());
-  form_state.edit_width = std::min(field.width, edit_buffer_width);
+  form_state.edit_width = edit_width_of(field);
   form_state.edit_type = field.editing_type;
   edit_buffer = std::string(value_text(field.value_index).substr(0, form_state.edit_width));
   if (form_state.variant.title_on_enter) show_title_line("");
@@ -251,6 +263,16 @@ void enter_field(int entry, std::string& edit_buffer) {
 
 void store_field_value(int value_index, const std::string& edit_buffer) {
   set_value(value_index, edit_buffer);
+}
+
+void pass_field(int screen, int nth_field) {
+  run_builder(screen);
+  int entry = 0;
+  for (int passed = 0; passed < nth_field; ++passed) entry = next_field(entry, 1);
+  if (entry == 0 || form_state.fields[entry].width == 0) return;
+  const FieldDescriptor& field = form_state.fields[entry];
+  const std::string kept(value_text(field.value_index).substr(0, edit_width_of(field)));
+  store_field_value(field.value_index, kept);
 }
 
 int next_field(int entry, int direction) {

@@ -119,6 +119,9 @@ void show_all_fields();
 void show_field(int entry, std::string_view value);
 void enter_field(int entry, std::string& edit_buffer);
 void store_field_value(int value_index, const std::string& edit_buffer);
+// What a session that enters the nth field of a screen (1 for the first) and
+// leaves it untouched does to its value: entering keeps what fits the field.
+void pass_field(int screen, int nth_field);
 int next_field(int entry, int direction);
 
 }  // namespace console

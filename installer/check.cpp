@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "console/form.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "installer/screens.h"
@@ -22,6 +23,8 @@ console::LoadedFile load_key_file_for_report(std::string_view argument) {
   const platform::FileRead read = read_key_file(code);
   loaded.read = static_cast<bool>(read);
   if (!read) loaded.problem = platform::read_problem_words(read);
+  // The session enters the first field of screen 1 as soon as it shows it.
+  if (read) console::pass_field(1, 1);
   return loaded;
 }
 

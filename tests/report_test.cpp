@@ -12,8 +12,11 @@
 #include <sstream>
 #include <vector>
 
+#include "console/command_line.h"
+#include "console/console.h"
 #include "console/form.h"
 #include "console/messages.h"
+#include "installer/check.h"
 #include "installer/installer.h"
 #include "installer/key_file.h"
 #include "installer/line_map.h"
@@ -21,6 +24,7 @@
 #include "platform/printer/printer.h"
 #include "platform/printer/printer_ports.h"
 #include "tests/support.h"
+#include "usersetup/check.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
@@ -319,6 +323,75 @@ TEST_F(ReportTest, the_user_setup_report_masks_the_password_and_blanks_empty_lab
   const std::string trailer =
       "\r\nEnd Of User Setup Screen #2\r\n\f\r\nEnd Of User Setup Details\r\n";
   EXPECT_EQ(out.substr(out.size() - trailer.size()), trailer);
+}
+
+// What --report writes to standard output.
+std::string report_option_output(const console::CommandLineProgram& program,
+                                 const std::string& code) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  EXPECT_EQ(console::run_option_form({"--report", code}, program, out, err), console::check_clean);
+  std::string bytes(static_cast<std::size_t>(std::ftell(out)), '\0');
+  std::rewind(out);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), out), bytes.size());
+  std::fclose(out);
+  std::fclose(err);
+  return bytes;
+}
+
+// A session that is left at once has entered one field, which keeps what fits
+// it: the installer's first field of screen 1, shown with the screen, and the
+// user setup's name, entered once the initials have read the user file.
+// --report prints the same, values longer than their fields included.
+TEST_F(ReportTest, the_report_option_prints_what_a_session_that_leaves_at_once_prints) {
+  const std::string practice(50, 'P');
+  const std::string name(40, 'N');
+  std::string user_lines;
+  for (int line = 1; line <= console::user_file_description.line_count; ++line) {
+    user_lines += (line == console::user_file_lines::initials    ? std::string("ABC")
+                   : line == console::user_file_lines::user_name ? name
+                                                                 : std::to_string(line)) +
+                  "\n";
+  }
+  struct Case {
+    console::CommandLineProgram program;
+    std::string code;
+    int (*run)(const std::vector<std::string>&);
+    std::vector<std::string> arguments;
+    std::vector<platform::KeyCode> keys;  // to the print question's yes and the exit
+    std::string long_value;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {{"vekinstl", "", "AA", installer::check_key_file, installer::load_key_file_for_report},
+       "XY",
+       installer::run_installer,
+       {"/ABC", "XY"},
+       {key_esc, 'n', 'y', 'y'},
+       practice,
+       40},
+      {{"vekuser", "", "UUU", usersetup::check_user_file, usersetup::load_user_file_for_report},
+       "ABC",
+       usersetup::run_user_setup,
+       {"/x", "y"},
+       {'A', 'B', 'C', platform::key_enter, key_esc, 'n', 'y', 'y'},
+       name,
+       32},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    const test_support::ScratchFolder office;
+    office.write("keys/key.XY", practice + "\r\n");
+    office.write("col-parm.ABC", user_lines);
+    for (const platform::KeyCode key : c.keys) backend.queue_keys({key});
+    EXPECT_EQ(c.run(c.arguments), console::exit_done) << c.program.name;
+    const std::string printed = masked_report(printer.sent);
+    const std::string reported = masked_report(report_option_output(c.program, c.code));
+    EXPECT_EQ(reported, printed) << c.program.name;
+    EXPECT_NE(printed.find(c.long_value.substr(0, c.width) + "\r\n"), std::string::npos)
+        << c.program.name;
+    EXPECT_EQ(printed.find(c.long_value), std::string::npos) << c.program.name;
+  }
 }
 
 }  // namespace
