@@ -44,10 +44,11 @@ bool esc_pressed() {
 // once the job has taken long enough for the operator to wonder.
 constexpr std::string_view printing_notice = "Printing - Hit Esc To Stop";
 
-// The printer error, waiting for the operator's key, which is left waiting;
-// the status line then says again that the job prints.
-void report_printer_error() {
-  report_error(ErrorCode::printer);
+// The printer error, with the printer's own words where it has some, waiting
+// for the operator's key, which is left waiting; the status line then says
+// again that the job prints.
+void report_printer_error(std::string_view refusal = {}) {
+  report_error(ErrorCode::printer, refusal);
   show_status(printing_notice);
 }
 
@@ -68,9 +69,11 @@ std::string report_time_text() {
 
 namespace {
 
-// The bytes a piece of the report stands for: a "$" and a number is one byte.
+// The bytes a piece of the report stands for: a "$" and a number is one byte,
+// a printer sequence, which a printer that renders text has no use for.
 std::string printed_bytes(std::string_view text) {
   if (!text.empty() && text.front() == '$' && is_number_text(text.substr(1))) {
+    if (platform::printer_takes_text()) return {};
     return std::string(1, static_cast<char>(decimal_value(text.substr(1)) & 0xFF));
   }
   return std::string(text);
@@ -147,7 +150,7 @@ bool print_report() {
 bool end_print_job() {
   while (!platform::byte_taken(platform::printer_end_job())) {
     if (esc_pressed()) return false;
-    report_printer_error();
+    report_printer_error(platform::printer_refusal());
     if (esc_pressed()) return false;
   }
   return true;

@@ -25,12 +25,14 @@
 
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/system_log.h"
 #include "tests/support.h"
 
 namespace {
 
 using platform::PrinterChoice;
 using Kind = PrinterChoice::Kind;
+using Encoding = PrinterChoice::Encoding;
 using test_support::ScratchFolder;
 
 constexpr std::chrono::milliseconds short_timeout{50};
@@ -50,6 +52,25 @@ class SigpipeIgnored {
 
  private:
   struct sigaction previous_ {};
+};
+
+std::vector<std::string> logged;
+
+void keep_record(platform::LogLevel, std::string_view text) {
+  logged.emplace_back(text);
+}
+
+// The records a failing spooler writes go to `logged`, not to the machine's
+// system log, while it lives.
+class RecordsKept {
+ public:
+  RecordsKept() {
+    logged.clear();
+    platform::system_log_state.write = keep_record;
+  }
+  ~RecordsKept() { platform::reset_system_log(); }
+  RecordsKept(const RecordsKept&) = delete;
+  RecordsKept& operator=(const RecordsKept&) = delete;
 };
 
 // A scratch folder with a fake "lp" in bin/, an empty folder nolp/, a regular
@@ -79,13 +100,18 @@ TEST_F(ChoiceTest, each_setting_form_chooses_its_stand_in) {
   };
   const Case cases[] = {
       {"|lp -d office", without_lp, "/dev/null", {Kind::spooler, "lp -d office"}},
+      {"text|lp -d office", with_lp, "/dev/null", {Kind::spooler, "lp -d office", Encoding::text}},
+      {"raw|lp", with_lp, "/dev/null", {Kind::spooler, "lp"}},
+      {"|text|lp", with_lp, "/dev/null", {Kind::spooler, "text|lp"}},
       {"|  ", with_lp, "/dev/null", {Kind::none, ""}},
+      {"text|", with_lp, "/dev/null", {Kind::none, ""}},
+      {"text", with_lp, "/dev/null", {Kind::file, "text"}},
       {"/dev/null", with_lp, "/dev/null", {Kind::device, "/dev/null"}},
       {in_folder("fifo"), with_lp, "/dev/null", {Kind::device, in_folder("fifo")}},
       {in_folder("report.txt"), with_lp, "/dev/null", {Kind::file, in_folder("report.txt")}},
       {in_folder("new.txt"), with_lp, "/dev/null", {Kind::file, in_folder("new.txt")}},
-      {std::nullopt, with_lp, "/dev/null", {Kind::spooler, "lp"}},
-      {"", with_lp, "/dev/null", {Kind::spooler, "lp"}},
+      {std::nullopt, with_lp, "/dev/null", {Kind::spooler, "lp", Encoding::as_queue_takes}},
+      {"", with_lp, "/dev/null", {Kind::spooler, "lp", Encoding::as_queue_takes}},
       {std::nullopt, without_lp, "/dev/null", {Kind::device, "/dev/null"}},
       {std::nullopt, without_lp, in_folder("missing"), {Kind::none, ""}},
       // A file standing where the device should be is no printer.
@@ -171,6 +197,7 @@ TEST(SpoolerPrinter, a_job_stopped_before_its_first_byte_runs_no_command) {
 
 TEST(SpoolerPrinter, a_command_that_fails_has_not_taken_the_job_and_may_be_retried) {
   const SigpipeIgnored sigpipe_ignored;
+  const RecordsKept records_kept;
   const ScratchFolder folder;
   const std::string big_job(1 << 20, 'x');
   const std::pair<const char*, std::string> cases[] = {
@@ -194,6 +221,110 @@ TEST(SpoolerPrinter, a_command_that_fails_has_not_taken_the_job_and_may_be_retri
   EXPECT_EQ(print_job(printer, "job"), platform::printer_io_error);
   EXPECT_EQ(printer.end_job(), platform::printer_ready);
   EXPECT_EQ(folder.read("got"), "job");
+}
+
+// lpoptions' lists of a default queue's options as CUPS 2.4 writes them.
+constexpr const char* raw_queue_options =
+    "copies=1 device-uri=socket://127.0.0.1:9100 job-sheets=none,none printer-info=front "
+    "printer-location printer-make-and-model='Local Raw Printer' printer-state=3\n";
+constexpr const char* pdf_queue_options =
+    "copies=1 device-uri=file:///dev/null printer-commands=none printer-info=office "
+    "printer-make-and-model='Generic PDF Printer' printer-type=135196\n";
+
+TEST(SpoolerQueue, a_queue_renders_text_unless_cups_made_it_a_raw_printer) {
+  const std::pair<const char*, bool> cases[] = {
+      {raw_queue_options, false},
+      {pdf_queue_options, true},
+      {"", false},  // no default queue, no such queue, no spooler
+      {"printer-make-and-model=\"HP LaserJet 4\" printer-type=4", true},
+      {"printer-make-and-model=Local\\ Raw\\ Printer", false},
+      {"printer-make-and-model='Brother\\'s HL' copies=1", true},
+      // Only the option itself says: not text that looks like it in another.
+      {"printer-info='printer-make-and-model=x' printer-make-and-model='Local Raw Printer'", false},
+      {"printer-info='printer-make-and-model=Local Raw Printer' printer-type=4", false},
+  };
+  for (const auto& [output, text] : cases) {
+    EXPECT_EQ(platform::queue_takes_text(output), text) << output;
+  }
+}
+
+// Writes an executable script into the folder; returns its path.
+std::string write_script(const ScratchFolder& folder, const std::string& name,
+                         const std::string& body) {
+  folder.write(name, "#!/bin/sh\n" + body);
+  const std::string path = (folder.path() / name).string();
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// The same job to a raw queue and to one that renders text, as the spooler
+// says, and as the setting forces: the PC's bytes, or the screen's glyphs in
+// UTF-8 with the page's carriage returns, line feeds and form feeds kept.
+TEST(SpoolerPrinter, a_queue_that_renders_text_gets_the_glyphs_and_a_raw_one_the_pc_s_bytes) {
+  const ScratchFolder folder;
+  const std::string raw_query =
+      write_script(folder, "raw-query", std::string("echo \"") + raw_queue_options + "\"");
+  const std::string pdf_query =
+      write_script(folder, "pdf-query", std::string("echo \"") + pdf_queue_options + "\"");
+  const std::string failing_query = write_script(
+      folder, "failing-query", std::string("echo \"") + pdf_queue_options + "\"; exit 1");
+  const std::string job = "\r\nCaf\x82 M\x81ller \xC9\xCD\xBB\xB3\x01\r\n\f";
+  const std::string glyphs = "\r\nCaf\u00e9 M\u00fcller \u2554\u2550\u2557\u2502\u263a\r\n\f";
+  struct Case {
+    Encoding encoding;
+    std::string query;
+    bool text;
+  };
+  const Case cases[] = {
+      {Encoding::as_queue_takes, raw_query, false},
+      {Encoding::as_queue_takes, pdf_query, true},
+      {Encoding::as_queue_takes, failing_query, false},
+      {Encoding::as_queue_takes, (folder.path() / "no-such-query").string(), false},
+      {Encoding::pc_bytes, pdf_query, false},
+      {Encoding::text, raw_query, true},
+  };
+  for (const Case& c : cases) {
+    platform::SpoolerPrinter printer("cat >got", std::chrono::seconds{10}, c.encoding, c.query);
+    EXPECT_EQ(print_job(printer, job), platform::printer_ready) << c.query;
+    EXPECT_EQ(printer.takes_text(), c.text) << c.query;
+    EXPECT_EQ(folder.read("got"), c.text ? glyphs : job) << c.query;
+  }
+}
+
+// The operator sees why in the spooler's own words: the first line of its
+// error output, in code page 437 with control characters escaped, or what
+// became of the command where it said nothing. The system log has all of it.
+TEST(SpoolerPrinter, a_failing_command_s_first_line_of_errors_is_the_refusal_and_all_is_logged) {
+  const ScratchFolder folder;
+  const RecordsKept records_kept;
+  struct Case {
+    std::string command;
+    std::string refusal;
+    std::string logged;  // after the command
+  };
+  const Case cases[] = {
+      {"echo 'lp: Error - The printer or class does not exist.' >&2; exit 1",
+       "lp: Error - The printer or class does not exist.",
+       "' exited with status 1; it wrote: lp: Error - The printer or class does not "
+       "exist.\\x0a"},
+      {"printf 'lp: \\303\\251chec \\033[2J\\342\\202\\254 \\377\\r\\nsecond line\\n' >&2; exit 2",
+       "lp: \x82"
+       "chec \\x1B[2J? \\xFF",
+       "' exited with status 2; it wrote: lp: \xc3\xa9"
+       "chec \\x1b[2J\xe2\x82\xac \xff\\x0d\\x0a"
+       "second line\\x0a"},
+      {"exit 3", "spooler command exited with status 3", "' exited with status 3"},
+      {"head -c 2 >/dev/null", "spooler command read 2 of 6 bytes", "' read 2 of 6 bytes"},
+      {"kill -9 $$", "spooler command was ended by signal 9", "' was ended by signal 9"},
+  };
+  for (const Case& c : cases) {
+    logged.clear();
+    platform::SpoolerPrinter printer(c.command, std::chrono::seconds{10});
+    EXPECT_EQ(print_job(printer, "report"), platform::printer_io_error) << c.command;
+    EXPECT_EQ(printer.refusal(), c.refusal) << c.command;
+    ASSERT_EQ(logged.size(), 1U) << c.command;
+    EXPECT_EQ(logged[0], platform::system_log_text("the spooler command '" + c.command) + c.logged);
+  }
 }
 
 // True once the process has ended (gone, or a zombie nobody reaped yet);

@@ -55,6 +55,8 @@ class ScriptedPrinter final : public platform::PrinterPort {
     ++jobs_ended;
     return next(end_answers);
   }
+  bool takes_text() const override { return text; }
+  std::string refusal() const override { return refusal_words; }
 
   std::deque<std::uint8_t> answers;      // to status calls and bytes sent, in turn
   std::deque<std::uint8_t> end_answers;  // to end_job calls
@@ -63,6 +65,8 @@ class ScriptedPrinter final : public platform::PrinterPort {
   int sends = 0;
   int jobs_begun = 0;
   int jobs_ended = 0;
+  bool text = false;          // a printer that renders text
+  std::string refusal_words;  // its words on a job it did not take
 
  private:
   static std::uint8_t next(std::deque<std::uint8_t>& script) {
@@ -232,10 +236,14 @@ TEST_F(ReportTest, a_report_is_one_job_ended_also_when_esc_stops_it) {
 
 TEST_F(ReportTest, a_job_not_taken_is_handed_over_again_after_a_key_or_given_up_with_esc) {
   printer.end_answers = {platform::printer_io_error};
+  printer.refusal_words = "lp: Error - The printer or class does not exist.";
   backend.queue_keys({'y'});
   EXPECT_TRUE(console::print_details());
   EXPECT_EQ(printer.jobs_ended, 2);
   EXPECT_TRUE(printer_error_shown());
+  // The spooler's words stand below the printer error, and go with it.
+  EXPECT_TRUE(backend.showed("        lp: Error - The printer or class does not exist."));
+  EXPECT_EQ(row(25).find("lp: Error"), std::string::npos);
   EXPECT_TRUE(platform::pc.keys.empty());  // the 'y' must not answer the next question
 
   printer = ScriptedPrinter{};
@@ -299,6 +307,13 @@ TEST_F(ReportTest, a_dollar_and_a_number_stand_for_one_byte) {
     printer.sent.clear();
     ASSERT_TRUE(console::print_text(text));
     EXPECT_EQ(printer.sent, bytes) << text;
+  }
+  // A printer sequence is for a raw printer; text is text for any printer.
+  printer.text = true;
+  for (const auto& [text, bytes] : cases) {
+    printer.sent.clear();
+    ASSERT_TRUE(console::print_text(text));
+    EXPECT_EQ(printer.sent, bytes.size() == 1 ? "" : bytes) << text;
   }
 }
 

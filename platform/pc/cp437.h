@@ -62,6 +62,17 @@ void append_utf8(std::string& out, char32_t c);
 // bytes (line feed, carriage return, bell) passed on as they are.
 std::string output_text_as_utf8(std::string_view text);
 
+// A report for a printer that renders text: each byte as the glyph the
+// screen shows for it, except carriage return, line feed and form feed, which
+// lay the page out as on the PC's printer.
+std::string printer_text_as_utf8(std::string_view text);
+
+// A program's message in UTF-8 (a spooler's error) for the screen: each
+// character as its code page 437 byte, '?' where the code page has none;
+// control characters, and bytes that are no UTF-8, written as \xNN as
+// escape_control_bytes writes them.
+std::string message_as_cp437(std::string_view utf8);
+
 // Text from outside (an argument, TERM) for a message on standard error: the
 // C0 and C1 control bytes and DEL written as \xNN, so that none of them acts
 // on the terminal the message reaches. Other bytes pass as they are.

@@ -22,4 +22,12 @@ std::uint8_t printer_end_job() {
   return pc.printer != nullptr ? pc.printer->end_job() : printer_ready;
 }
 
+bool printer_takes_text() {
+  return pc.printer != nullptr && pc.printer->takes_text();
+}
+
+std::string printer_refusal() {
+  return pc.printer != nullptr ? pc.printer->refusal() : std::string();
+}
+
 }  // namespace platform

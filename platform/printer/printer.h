@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -45,6 +46,13 @@ class PrinterPort {
   // Hands the job over where a printer takes whole jobs; the status says
   // whether it was taken, and a job not taken may be ended again.
   virtual std::uint8_t end_job() = 0;
+  // Whether the printer of the job begun renders text itself: it is then
+  // sent the report's glyphs, and a printer sequence, which is for a raw
+  // printer, is left out.
+  virtual bool takes_text() const { return false; }
+  // The printer's own words on why it did not take the last job, in code
+  // page 437 for the screen; empty where it said none.
+  virtual std::string refusal() const { return {}; }
 };
 
 // The printer services over the port in use (PcState::printer). Without one
@@ -54,5 +62,7 @@ void printer_begin_job();
 std::uint8_t printer_status();
 PrinterSent printer_send(std::string_view bytes);
 std::uint8_t printer_end_job();
+bool printer_takes_text();
+std::string printer_refusal();
 
 }  // namespace platform
