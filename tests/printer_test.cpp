@@ -252,7 +252,7 @@ TEST(SpoolerQueue, a_queue_renders_text_unless_cups_made_it_a_raw_printer) {
 std::string write_script(const ScratchFolder& folder, const std::string& name,
                          const std::string& body) {
   folder.write(name, "#!/bin/sh\n" + body);
-  const std::string path = (folder.path() / name).string();
+  std::string path = (folder.path() / name).string();
   chmod(path.c_str(), 0755);
   return path;
 }
