@@ -335,7 +335,9 @@ TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the
   // The initials fill their field, which chooses the user and enters the
   // name's field; then screen 2 and screen 1 again.
   backend.queue_text("ABC");
-  backend.queue_keys({platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', 'n', 'y'});
+  // Lines of x are colour 0 throughout: the save tells of the blank regions.
+  backend.queue_keys(
+      {platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', ' ', 'n', 'y'});
   usersetup::run_user_setup({"/x", "y"});
   constexpr int name_line = 9;
   expect_cut_as_checked(
