@@ -80,7 +80,7 @@ bool draws_blank(std::string_view background_value, std::string_view text_value)
 // The colour both take, as a cell shows it.
 int drawn_colour(std::string_view background_value, std::string_view text_value);
 
-// The regions the form's values would draw blank, in the file's order.
+// The regions the form's values would draw blank, in the colour table's order.
 std::vector<std::string_view> blank_colour_regions(const DataFileDescription& file);
 
 // The bytes of a file the program creates itself.
