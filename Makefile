@@ -44,9 +44,11 @@ programs: deps
 	$(call configure,build)
 	cmake --build build -j $(JOBS) --target vekinstl vekuser
 
+# Each build's tests under a heading that names it, in lines that fit an
+# 80-column terminal, with a failing test's output (tools/run_tests.pl).
 test: build build-sanitizers
-	cd build && ctest --output-on-failure -j $(JOBS)
-	cd build-sanitizers && ctest --output-on-failure -j $(JOBS)
+	@perl tools/run_tests.pl build plain "The plain build" $(JOBS)
+	@perl tools/run_tests.pl build-sanitizers sanitizers "The sanitizer build (ASan, UBSan)" $(JOBS)
 
 # The resize storm runs the sanitizer build, which must be as new as the sources.
 check-hard: build build-sanitizers

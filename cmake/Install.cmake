@@ -54,10 +54,13 @@ if(NOT changelog_top MATCHES "^${VEK_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${CMAKE_BINARY_DIR}/doc/changelog @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${CMAKE_BINARY_DIR}/doc/copyright @ONLY)
+# The changelog and the README (over 4 KB) are compressed; the copyright never
+# is. The sample office stays as it is, to be copied and run.
+set(compressed_documents ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_BINARY_DIR}/doc/README.md.gz)
 add_compressed(${CMAKE_BINARY_DIR}/doc/changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
-add_custom_target(compressed_documents ALL DEPENDS ${manual_pages} ${CMAKE_BINARY_DIR}/doc/changelog.gz)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/doc/copyright
-              ${CMAKE_BINARY_DIR}/doc/changelog.gz
+add_compressed(${PROJECT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/doc/README.md.gz)
+add_custom_target(compressed_documents ALL DEPENDS ${manual_pages} ${compressed_documents})
+install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${compressed_documents}
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/sample-office)
 # What lintian is told to let pass belongs to the package alone, not to
@@ -92,8 +95,9 @@ set(CPACK_VEK_BINDIR ${CMAKE_INSTALL_BINDIR})
 set(CPACK_VEK_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The dependencies are those of the binaries' shared libraries, as
-# dpkg-shlibdeps finds them: libc and ncursesw (the C++ runtime is linked in).
+# The dependencies are those of the binaries' shared libraries, with the
+# versions dpkg-shlibdeps finds from their symbols: libc, the C++ runtime
+# (libstdc++ and libgcc_s) and ncursesw with its terminfo library.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

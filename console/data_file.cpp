@@ -2,6 +2,7 @@
 #include "console/data_file.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "console/form.h"
 #include "console/messages.h"
@@ -56,6 +57,36 @@ int colour_entry_of(const DataFileDescription& file, int line) {
   const auto found = std::find_if(file.colour_lines.begin(), file.colour_lines.end(),
                                   [line](const ColourLine& colour) { return colour.line == line; });
   return found == file.colour_lines.end() ? 0 : found->colour_entry;
+}
+
+namespace {
+
+// The attribute of a cell in these colours: the numbers kept as the colour
+// table keeps them, background x 16 + text colour to a byte.
+std::uint8_t cell_attribute(std::string_view background_value, std::string_view text_value) {
+  return attribute_of(static_cast<std::int16_t>(decimal_value(background_value)),
+                      static_cast<std::int16_t>(decimal_value(text_value)));
+}
+
+}  // namespace
+
+bool draws_blank(std::string_view background_value, std::string_view text_value) {
+  const std::uint8_t attribute = cell_attribute(background_value, text_value);
+  return attribute >> 4 == (attribute & 0x0F);
+}
+
+int drawn_colour(std::string_view background_value, std::string_view text_value) {
+  return cell_attribute(background_value, text_value) & 0x0F;
+}
+
+std::vector<std::string_view> blank_colour_regions(const DataFileDescription& file) {
+  std::vector<std::string_view> blank;
+  for (const ColourRegion& region : file.colour_regions) {
+    if (draws_blank(value_text(region.background_line), value_text(region.text_line))) {
+      blank.push_back(region.name);
+    }
+  }
+  return blank;
 }
 
 std::string new_file_bytes(const DataFileDescription& file) {

@@ -20,6 +20,14 @@ struct ColourLine {
   int colour_entry;
 };
 
+// A part of the screen that the programs draw in the colours of two lines:
+// where the text comes out in the colour of its background, it is drawn blank.
+struct ColourRegion {
+  std::string_view name;  // as the user setup's colour table names it
+  int background_line;
+  int text_line;
+};
+
 // Lines a load reads in turn. A group that stops at the end of the file ends
 // with the read that met it, so a short file leaves the values of the group's
 // later lines as the form held them; any other group reads on, and its lines
@@ -48,6 +56,7 @@ struct DataFileDescription {
   std::span<const int> older_line_counts = {};
   std::span<const ReadGroup> read_groups = {};  // how a load reads the lines, in order
   std::span<const ColourLine> colour_lines = {};
+  std::span<const ColourRegion> colour_regions = {};  // in the colour table's order
   // What the program writes when it creates the file itself: this many lines,
   // empty but for new_file_lines. 0 when only a save of the form creates it.
   int new_file_line_count = 0;
@@ -64,6 +73,15 @@ std::vector<int> valid_line_counts(const DataFileDescription& file);
 
 // The colour-table entry a line gives; 0 for none.
 int colour_entry_of(const DataFileDescription& file, int line);
+
+// Whether text in the colours of these two lines' values, read as numbers as
+// the programs read them, is drawn in the colour of its background.
+bool draws_blank(std::string_view background_value, std::string_view text_value);
+// The colour both take, as a cell shows it.
+int drawn_colour(std::string_view background_value, std::string_view text_value);
+
+// The regions the form's values would draw blank, in the colour table's order.
+std::vector<std::string_view> blank_colour_regions(const DataFileDescription& file);
 
 // The bytes of a file the program creates itself.
 std::string new_file_bytes(const DataFileDescription& file);

@@ -16,6 +16,7 @@ namespace console {
 namespace {
 
 constexpr int highest_colour = 15;
+constexpr char ctrl_z = 26;
 
 std::string_view line_end_name(bool carriage_return) {
   return carriage_return ? "CR LF" : "LF alone";
@@ -80,6 +81,69 @@ std::string kind_problem(LineKind kind, std::string_view value) {
   return {};
 }
 
+// How many of the byte there are in text, and the column of the first; 0 when none.
+std::pair<std::size_t, std::size_t> count_of(std::string_view text, char byte) {
+  const std::size_t first = text.find(byte);
+  if (first == std::string_view::npos) return {0, 0};
+  return {static_cast<std::size_t>(std::count(text.begin(), text.end(), byte)), first + 1};
+}
+
+// Bytes that the reader drops and a save therefore leaves out, each kind
+// named once: "carriage return at column 4" or "3 Ctrl-Z bytes, the first at
+// column 4".
+void add_dropped(int number, std::string_view text, char byte, std::string_view one,
+                 std::string_view many, std::vector<Finding>& findings) {
+  const auto [count, column] = count_of(text, byte);
+  if (count == 0) return;
+  std::string what = count == 1 ? std::string(one) + " at column " + std::to_string(column)
+                                : std::to_string(count) + " " + std::string(many) +
+                                      ", the first at column " + std::to_string(column);
+  findings.push_back({number, what + (count == 1 ? "; a save drops it" : "; a save drops them")});
+}
+
+// What a save leaves out of a line as the file holds it (its line end
+// excluded): a NUL byte ends the value and takes the rest of the line with it,
+// and carriage returns and Ctrl-Z bytes before it are dropped.
+void check_dropped_bytes(int number, std::string_view line, std::vector<Finding>& findings) {
+  constexpr std::size_t shown = 20;  // of the bytes after a NUL; a longer rest ends in "..."
+  const std::size_t nul = line.find('\0');
+  const std::string_view value = line.substr(0, nul);
+  add_dropped(number, value, '\r', "carriage return", "carriage returns", findings);
+  add_dropped(number, value, ctrl_z, "Ctrl-Z", "Ctrl-Z bytes", findings);
+  if (nul == std::string_view::npos) return;
+  const std::string_view rest = line.substr(nul + 1);
+  std::string text =
+      "NUL byte at column " + std::to_string(nul + 1) + " ends the value; a save drops it";
+  if (!rest.empty()) {
+    text += " and the " +
+            (rest.size() == 1 ? std::string("byte") : std::to_string(rest.size()) + " bytes") +
+            " after it, " + quoted_bytes(rest.substr(0, shown)) +
+            (rest.size() > shown ? "..." : "");
+  }
+  findings.push_back({number, std::move(text)});
+}
+
+// The colour regions that the lines' values draw blank, each at the first of
+// its two lines.
+void check_colour_regions(const std::vector<std::string>& values, const FileRules& rules,
+                          std::vector<Finding>& findings) {
+  const auto value_of = [&values](int line) {
+    return line < static_cast<int>(values.size()) ? std::string_view(values[line])
+                                                  : std::string_view();
+  };
+  for (const ColourRegion& region : rules.colour_regions) {
+    const std::string_view background = value_of(region.background_line);
+    const std::string_view text = value_of(region.text_line);
+    if (!draws_blank(background, text)) continue;
+    findings.push_back({std::min(region.background_line, region.text_line),
+                        std::string(region.name) +
+                            " is drawn blank: its text and background are both colour " +
+                            std::to_string(drawn_colour(background, text)) + " (lines " +
+                            std::to_string(region.background_line) + " and " +
+                            std::to_string(region.text_line) + ")"});
+  }
+}
+
 void check_line(int number, std::string_view value, const FileRules& rules,
                 std::vector<Finding>& findings) {
   const LineRule rule =
@@ -125,6 +189,7 @@ FileRules file_rules(const DataFileDescription& file, std::span<const ScreenBuil
   }
   FileRules rules;
   rules.line_counts = valid_line_counts(file);
+  rules.colour_regions = file.colour_regions;
   rules.line_counts_text = std::to_string(file.line_count);
   for (const int older : file.older_line_counts) {
     rules.line_counts_text += ", or " + std::to_string(older) + " from an earlier version";
@@ -146,6 +211,9 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
   TextReader reader{bytes};
   std::string value;
   int number = 0;
+  // The values of the lines the program writes, for the colour regions; a
+  // line past the end of a short file reads as empty.
+  std::vector<std::string> values(rules.lines.size());
   // The line end of the first line that has one; a later line with the other is a mix.
   int first_ended = 0;
   bool first_carriage_return = false;
@@ -154,13 +222,25 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
     const std::size_t start = reader.position;
     const int ended_by = read_text_line(reader, value, std::numeric_limits<std::size_t>::max());
     // What follows the last line feed and reads as no text (a DOS editor's
-    // closing Ctrl-Z) reads as the end of the file does: it is no line.
-    if (ended_by == line_ended_by_end && value.empty()) break;
+    // closing Ctrl-Z) reads as the end of the file does: it is no line. A NUL
+    // there hides bytes that a save drops all the same.
+    if (ended_by == line_ended_by_end && value.empty()) {
+      if (bytes.find('\0', start) != std::string_view::npos) {
+        check_dropped_bytes(number + 1, bytes.substr(start), findings);
+      }
+      break;
+    }
     ++number;
+    // The line as the file holds it, without its line end: the line feed
+    // and a carriage return just before it (or at the end of the file).
+    std::string_view line = bytes.substr(start, reader.position - start);
+    if (ended_by == line_ended_by_feed) line.remove_suffix(1);
+    const bool carriage_return = !line.empty() && line.back() == '\r';
+    if (carriage_return) line.remove_suffix(1);
+    check_dropped_bytes(number, line, findings);
     check_line(number, value, rules, findings);
+    if (number < static_cast<int>(values.size())) values[number] = value;
     if (ended_by != line_ended_by_feed) continue;
-    const std::size_t feed = reader.position - 1;
-    const bool carriage_return = feed > start && bytes[feed - 1] == '\r';
     if (first_ended == 0) {
       first_ended = number;
       first_carriage_return = carriage_return;
@@ -171,6 +251,10 @@ std::vector<Finding> check_file_bytes(std::string_view bytes, const FileRules& r
                                       std::string(line_end_name(first_carriage_return))});
     }
   }
+  check_colour_regions(values, rules, findings);
+  // In the order of the lines, as a reader goes through the file.
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
   if (std::find(rules.line_counts.begin(), rules.line_counts.end(), number) ==
       rules.line_counts.end()) {
     findings.push_back({number, std::to_string(number) + " lines; the program writes " +

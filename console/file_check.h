@@ -34,6 +34,8 @@ struct FileRules {
   std::string line_counts_text;
   // Rule of line 1, 2, ... at index 1, 2, ...; lines beyond are text in no field.
   std::vector<LineRule> lines;
+  // The regions whose colours the lines give, found blank where they are equal.
+  std::span<const ColourRegion> colour_regions;
 };
 
 // The rules of a data file's lines: each line takes the field that shows its

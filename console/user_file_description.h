@@ -41,6 +41,13 @@ inline constexpr ColourLine colour_lines[] = {
     {8, 7}, {38, 8}, {39, 9}, {40, 10}, {41, 11}, {42, 12},
 };
 
+// The six regions of the colour table, from its top row: each row's
+// BackGround field, then its Text field.
+inline constexpr ColourRegion colour_regions[] = {
+    {"General", 2, 3},      {"TopLine", 5, 4},      {"Y/N Message", 7, 8},
+    {"Gen Message", 6, 38}, {"Bounce Bar", 40, 39}, {"Base Line", 42, 41},
+};
+
 // Lines 1 to 44 always come in; of the two groups after them, each ends with
 // the read that met the end of the file.
 inline constexpr ReadGroup read_groups[] = {{1, 44, false}, {45, 51, true}, {52, 60, true}};
@@ -54,6 +61,7 @@ inline constexpr DataFileDescription user_file_description = {
     .line_count = 60,
     .read_groups = user_file_lines::read_groups,
     .colour_lines = user_file_lines::colour_lines,
+    .colour_regions = user_file_lines::colour_regions,
     .line_end = "\n",
     // A new user file holds a password: only its owner may read it (and, in
     // an office folder shared by its group, that group, which edits it).

@@ -126,11 +126,12 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
 
 void check_round_trip(const console::DataFileDescription& file, std::string_view code,
                       std::string_view bytes, const std::function<platform::FileRead()>& load,
-                      const std::function<console::SaveResult()>& save) {
+                      const std::function<console::SaveResult()>& save,
+                      std::vector<platform::KeyCode> keys) {
   enter_empty_scratch_folder();
   const std::string path = console::data_file_name(file, code);
   write_file(path, bytes);
-  ScriptedBackend backend({});
+  ScriptedBackend backend(std::move(keys));
   platform::reset_pc(&backend);
   platform::reset_files();
   skip_flushes();

@@ -47,9 +47,12 @@ bool has_saved_shape(std::string_view bytes, const console::DataFileDescription&
 // save of what was read has the saved shape; and a file of that shape (what
 // the program writes) comes back byte for byte. load starts the program's
 // state afresh itself, so that it may also check another program's read.
+// keys answer what the save may wait for (the user setup's word on colours
+// that draw a region blank).
 void check_round_trip(const console::DataFileDescription& file, std::string_view code,
                       std::string_view bytes, const std::function<platform::FileRead()>& load,
-                      const std::function<console::SaveResult()>& save);
+                      const std::function<console::SaveResult()>& save,
+                      std::vector<platform::KeyCode> keys = {});
 
 // True for the name of a save's temporary file: ".<name>.<tag>.new".
 bool is_temporary_name(std::string_view name);

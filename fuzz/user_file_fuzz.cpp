@@ -26,6 +26,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         usersetup::user_setup_state.user_code = "ABC";
         return usersetup::load_user_file();
       },
-      [] { return usersetup::save_user_file(); });
+      [] { return usersetup::save_user_file(); }, {' '});
   return 0;
 }

@@ -60,8 +60,18 @@ std::string key_file(const std::map<int, std::string>& lines, int count = key_li
   return file_with(count, lines, "\r\n");
 }
 
-std::string user_file(const std::map<int, std::string>& lines, int count = user_line_count) {
-  return file_with(count, lines, "\n");
+// Colours that draw every region of the colour table visibly: each region's
+// text apart from its background.
+const std::map<int, std::string> visible_colours = {
+    {2, "4"},  {3, "15"},  {4, "0"},   {5, "7"},  {6, "3"},   {7, "4"},
+    {8, "15"}, {38, "14"}, {39, "14"}, {40, "2"}, {41, "15"}, {42, "7"},
+};
+
+// A user file in visible colours, but for the lines given.
+std::string user_file(std::map<int, std::string> lines, int count = user_line_count,
+                      const std::string& line_end = "\n") {
+  lines.insert(visible_colours.begin(), visible_colours.end());
+  return file_with(count, lines, line_end);
 }
 
 struct CheckCase {
@@ -121,8 +131,49 @@ TEST_F(CheckTest, key_file_lines) {
        {{48, "control byte 0x7F at column 2 shows as a glyph"},
         {48, "numeric field holds \"8\\x7F\""}}},
       {"code page 437 letters", key_file({{1, "Caf\x82 \x9c"}}), {}},
-      // The reader drops carriage returns and Ctrl-Z, and a NUL ends the value.
-      {"bytes the reader drops", key_file({{1, "A\rB\x1a"}, {48, "80\0\x01x"}}), {}},
+      // The reader drops carriage returns and Ctrl-Z, and a NUL ends the
+      // value: a save writes the line without them.
+      {"carriage return and Ctrl-Z inside a line",
+       key_file({{1, "A\rB\x1a"}}),
+       {{1, "carriage return at column 2; a save drops it"},
+        {1, "Ctrl-Z at column 4; a save drops it"}}},
+      {"several of each",
+       key_file({{5, "\r\rx\x1a\ry\x1a"}}),
+       {{5, "3 carriage returns, the first at column 1; a save drops them"},
+        {5, "2 Ctrl-Z bytes, the first at column 4; a save drops them"}}},
+      {"NUL and the rest of the line",
+       key_file({{48, std::string("80\0\x01x", 5)}}),
+       {{48,
+         "NUL byte at column 3 ends the value; a save drops it and the 2 bytes after it, "
+         "\"\\x01x\""}}},
+      {"NUL ending the line",
+       key_file({{16, std::string("6x\0", 3)}}),
+       {{16, "NUL byte at column 3 ends the value; a save drops it"}}},
+      // A carriage return or Ctrl-Z after the NUL goes with the rest; one
+      // before it is dropped by itself.
+      {"NUL after a carriage return",
+       key_file({{16, std::string("a\rb\0\r\x1a", 6)}}),
+       {{16, "carriage return at column 2; a save drops it"},
+        {16,
+         "NUL byte at column 4 ends the value; a save drops it and the 2 bytes after it, "
+         "\"\\x0D\\x1A\""}}},
+      {"long rest after a NUL",
+       key_file({{16, std::string(1, '\0') + std::string(30, 'r')}}),
+       {{16,
+         "NUL byte at column 1 ends the value; a save drops it and the 30 bytes after it, "
+         "\"rrrrrrrrrrrrrrrrrrrr\"..."}}},
+      // The carriage return of a CR LF line end is no part of the line, also
+      // on a last line without its line feed; another before it is.
+      {"carriage return before CR LF",
+       key_file({{16, "x\r"}}),
+       {{16, "carriage return at column 2; a save drops it"}}},
+      {"carriage return ending the last line", key_file({}, key_line_count - 1) + "x\r", {}},
+      // What follows the last line feed, held back by a NUL, goes too.
+      {"NUL after the last line",
+       key_file({}) + std::string("\0tail", 5),
+       {{284,
+         "NUL byte at column 1 ends the value; a save drops it and the 4 bytes after it, "
+         "\"tail\""}}},
       {"line feed amid CR LF",
        key_file({}, 9) + "\n" + key_file({}, key_line_count - 10),
        {{10, "ends with LF alone, line 1 with CR LF"}}},
@@ -140,10 +191,49 @@ TEST_F(CheckTest, key_file_lines) {
 TEST_F(CheckTest, user_file_lines) {
   const CheckCase cases[] = {
       {"saved file", user_file({{1, "ABC"}, {2, "1"}, {3, "15"}, {42, "0"}, {44, "Y"}}), {}},
-      {"new user, colours empty", user_file({{1, "ABC"}}), {}},
-      {"carriage returns throughout", file_with(user_line_count, {{2, "7"}}, "\r\n"), {}},
+      // Empty colour lines read as colour 0: every region black on black.
+      {"new user, colours empty",
+       file_with(user_line_count, {{1, "ABC"}}, "\n"),
+       {{2, "General is drawn blank: its text and background are both colour 0 (lines 2 and 3)"},
+        {4, "TopLine is drawn blank: its text and background are both colour 0 (lines 5 and 4)"},
+        {6,
+         "Gen Message is drawn blank: its text and background are both colour 0 (lines 6 "
+         "and 38)"},
+        {7,
+         "Y/N Message is drawn blank: its text and background are both colour 0 (lines 7 "
+         "and 8)"},
+        {39,
+         "Bounce Bar is drawn blank: its text and background are both colour 0 (lines 40 "
+         "and 39)"},
+        {41,
+         "Base Line is drawn blank: its text and background are both colour 0 (lines 42 "
+         "and 41)"}}},
+      {"text in its background's colour",
+       user_file({{7, "12"}, {8, "12"}}),
+       {{7,
+         "Y/N Message is drawn blank: its text and background are both colour 12 (lines 7 "
+         "and 8)"}}},
+      // The cell's attribute is background x 16 + text colour to a byte, so
+      // numbers out of range can meet: -1 and 15 make 0xFF.
+      {"colours that meet in the attribute",
+       user_file({{40, "-1"}, {39, "15"}}),
+       {{39,
+         "Bounce Bar is drawn blank: its text and background are both colour 15 (lines 40 "
+         "and 39)"},
+        {40, "read as -1, which is not a colour from 0 to 15"}}},
+      // Lines past the end of a short file read as empty: colour 0.
+      {"file ending before its last colour lines",
+       user_file({}, 37),
+       {{39,
+         "Bounce Bar is drawn blank: its text and background are both colour 0 (lines 40 "
+         "and 39)"},
+        {41,
+         "Base Line is drawn blank: its text and background are both colour 0 (lines 42 "
+         "and 41)"},
+        {37, "37 lines; the program writes 60"}}},
+      {"carriage returns throughout", user_file({{2, "7"}}, user_line_count, "\r\n"), {}},
       {"DOS editor: CR LF and a closing Ctrl-Z",
-       file_with(user_line_count, {{2, "7"}}, "\r\n") + "\x1a",
+       user_file({{2, "7"}}, user_line_count, "\r\n") + "\x1a",
        {}},
       {"colour above 15",
        user_file({{2, "16"}}),
@@ -245,7 +335,9 @@ TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the
   // The initials fill their field, which chooses the user and enters the
   // name's field; then screen 2 and screen 1 again.
   backend.queue_text("ABC");
-  backend.queue_keys({platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', 'n', 'y'});
+  // Lines of x are colour 0 throughout: the save tells of the blank regions.
+  backend.queue_keys(
+      {platform::key_pgdn, platform::key_pgup, platform::key_esc, 'y', ' ', 'n', 'y'});
   usersetup::run_user_setup({"/x", "y"});
   constexpr int name_line = 9;
   expect_cut_as_checked(

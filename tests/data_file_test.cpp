@@ -87,8 +87,13 @@ TEST_P(ChangedOnDiskTest, a_file_changed_since_it_was_read_is_overwritten_only_w
   const EditedFile& edited = GetParam();
   const console::DataFileDescription& file = *edited.file;
   const std::string path = console::data_file_name(file, edited.code);
+  // Colour lines hold their entry's number, so that no region is drawn blank
+  // and the save asks nothing more.
   std::string old;
-  for (int line = 1; line <= file.line_count; ++line) old += "old" + std::string(file.line_end);
+  for (int line = 1; line <= file.line_count; ++line) {
+    const int entry = console::colour_entry_of(file, line);
+    old += (entry != 0 ? std::to_string(entry) : "old") + std::string(file.line_end);
+  }
   struct Case {
     const char* name;
     bool existed;       // when the program read it

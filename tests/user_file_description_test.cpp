@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -109,6 +110,17 @@ TEST_P(DataFileDescriptions, hold_together) {
   }
   EXPECT_LE(file.new_file_line_count, file.line_count) << file.name;
   for (const int older : file.older_line_counts) EXPECT_LT(older, file.line_count) << file.name;
+  // The colour regions pair the colour lines: each in one region.
+  std::vector<int> paired;
+  for (const console::ColourRegion& region : file.colour_regions) {
+    paired.push_back(region.background_line);
+    paired.push_back(region.text_line);
+  }
+  std::vector<int> colour_lines;
+  for (const console::ColourLine& colour : file.colour_lines) colour_lines.push_back(colour.line);
+  std::sort(paired.begin(), paired.end());
+  std::sort(colour_lines.begin(), colour_lines.end());
+  EXPECT_EQ(paired, colour_lines) << file.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachFile, DataFileDescriptions,

@@ -163,6 +163,7 @@ mode_t mode_of(const std::string& name) {
 
 TEST_F(UserFileTest, a_new_file_is_its_owners_alone_and_an_old_one_keeps_its_mode) {
   const mode_t old_umask = ::umask(0);
+  backend.queue_keys({' '});  // the empty colours draw every region blank, which is told
   EXPECT_EQ(save("NEW"), console::SaveResult::saved);
   EXPECT_EQ(mode_of("col-parm.NEW"), 0600u);
   EXPECT_EQ(folder.read("col-parm.NEW"), std::string(saved_lines, '\n'));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "platform/pc/pc.h"
 #include "tests/support.h"
 #include "usersetup/screens.h"
+#include "usersetup/user_file.h"
 
 namespace {
 
@@ -45,9 +47,13 @@ std::string slot_of_line(int line) {
 
 class UserSetupTest : public HeadlessTest {
  protected:
-  // Leaves the screens with Esc and answers save, print and exit.
+  // Leaves the screens with Esc and answers save, print and exit. A file of
+  // user_file()'s colours, one number on every colour line, draws each region
+  // blank: its save says so and waits for a key.
   void queue_leave(char save = 'n') {
-    backend.queue_keys({key_esc, static_cast<KeyCode>(save), 'n', 'y'});
+    backend.queue_keys({key_esc, static_cast<KeyCode>(save)});
+    if (save == 'y') backend.queue_keys({' '});
+    backend.queue_keys({'n', 'y'});
   }
 
   // Runs until the scripted keys run out; the screen is then the one on which
@@ -270,6 +276,64 @@ TEST_F(UserSetupTest, a_save_before_any_user_writes_the_file_with_the_empty_exte
   queue_leave('y');
   EXPECT_EQ(run(), console::exit_done);
   EXPECT_EQ(folder.read("col-parm."), std::string(saved_lines, '\n'));
+}
+
+// A user file whose colour lines hold their entry's number, each region's
+// text apart from its background, but for the lines given.
+std::string visible_user_file(const std::map<int, std::string>& lines) {
+  std::string bytes;
+  for (int line = 1; line <= saved_lines; ++line) {
+    const int entry = console::colour_entry_of(console::user_file_description, line);
+    const auto given = lines.find(line);
+    bytes += given != lines.end() ? given->second
+             : entry != 0         ? std::to_string(entry)
+                                  : "A" + std::to_string(line);
+    bytes += "\n";
+  }
+  return bytes;
+}
+
+TEST_F(UserSetupTest, a_save_that_draws_a_region_blank_warns_once_and_goes_on) {
+  struct Case {
+    const char* name;
+    std::map<int, std::string> lines;
+    std::string reason;  // empty: no warning
+  };
+  const Case cases[] = {
+      {"every region visible", {}, ""},
+      // General's text (line 3) on its background (line 2, colour 1); Base
+      // Line's text (41) on its background (42, colour 12).
+      {"two regions blank", {{3, "1"}, {41, "12"}}, "drawn blank: General, Base Line"},
+  };
+  const std::string warning(usersetup::blank_region_warning);
+  for (const Case& c : cases) {
+    SetUp();
+    folder.write("col-parm.ABC", visible_user_file(c.lines));
+    int warnings = 0;
+    bool shown = false;
+    std::string reason;
+    backend.on_present = [&](const platform::VideoMemory& video) {
+      const bool now = platform::screen_row_text(video, 24).find(warning) != std::string::npos;
+      if (now && !shown) {
+        ++warnings;
+        reason = platform::screen_row_text(video, 25);
+      }
+      shown = now;
+    };
+    // Y to the save question, then a key for the warning where there is one.
+    backend.queue_text("ABC");
+    backend.queue_keys({key_esc, 'y'});
+    if (!c.reason.empty()) backend.queue_keys({' '});
+    backend.queue_keys({'n', 'y'});
+    EXPECT_EQ(run(), console::exit_done) << c.name;
+    backend.on_present = nullptr;
+    EXPECT_EQ(backend.pending_keys(), 0u) << c.name;
+    EXPECT_EQ(warnings, c.reason.empty() ? 0 : 1) << c.name;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    // The save went on: the file is the form's, as read.
+    EXPECT_EQ(folder.read("col-parm.ABC"), visible_user_file(c.lines)) << c.name;
+    EXPECT_TRUE(backend.showed("Print Setup Details [Y/N]")) << c.name;
+  }
 }
 
 TEST_F(UserSetupTest, a_failed_save_is_told_and_the_old_file_kept) {

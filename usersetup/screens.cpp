@@ -2,6 +2,8 @@
 // the applications, and its form loop.
 #include "usersetup/screens.h"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,23 +47,23 @@ constexpr EntryRow screen_1_rows[] = {
 };
 
 // Each "%c" of the colour table's labels stands for the vertical line that
-// parts the legend from the table. The BackGround field of a row comes before
-// its Text field, whichever line of the file holds it.
-constexpr EntryRow colour_table_rows[] = {
-    heading("0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14,
-            legend_style),
-    field(2, "1 = BLUE     10 = LIGHT GREEN    %cGeneral          ", 5, 15, 2),
-    field(3, "", 65, 15, 2),
-    field(5, "2 = GREEN    11 = LIGHT CYAN     %cTopLine          ", 5, 16, 2),
-    field(4, "", 65, 16, 2),
-    field(7, "3 = CYAN     12 = LIGHT RED      %cY/N Message      ", 5, 17, 2),
-    field(8, "", 65, 17, 2),
-    field(6, "4 = RED      13 = LIGHT MAGENTA  %cGen Message      ", 5, 18, 2),
-    field(38, "", 65, 18, 2),
-    field(40, "5 = MAGENTA  14 = YELLOW         %cBounce Bar       ", 5, 19, 2),
-    field(39, "", 65, 19, 2),
-    field(42, "6 = BROWN    15 = BRIGHT WHITE   %cBase Line        ", 5, 20, 2),
-    field(41, "", 65, 20, 2),
+// parts the legend from the table. A region's row holds its name and its
+// BackGround field, then its Text field, whichever line of the file holds it.
+constexpr EntryRow colour_table_heading = heading(
+    "0 = BLACK     9 = LIGHT BLUE     %c           BackGround     Text", 5, 14, legend_style);
+constexpr int colour_table_first_row = 15;
+constexpr std::string_view colour_legend[] = {
+    "1 = BLUE     10 = LIGHT GREEN    %c", "2 = GREEN    11 = LIGHT CYAN     %c",
+    "3 = CYAN     12 = LIGHT RED      %c", "4 = RED      13 = LIGHT MAGENTA  %c",
+    "5 = MAGENTA  14 = YELLOW         %c", "6 = BROWN    15 = BRIGHT WHITE   %c",
+};
+static_assert(std::size(colour_legend) == std::size(lines::colour_regions));
+constexpr std::size_t region_name_width = 17;  // up to the BackGround field
+static_assert(std::all_of(std::begin(lines::colour_regions), std::end(lines::colour_regions),
+                          [](const console::ColourRegion& region) {
+                            return region.name.size() <= region_name_width;
+                          }));
+constexpr EntryRow colour_table_footer[] = {
     heading("7 = WHITE                        %c", 5, 21, legend_style),
     heading("8 = GREY                         %c", 5, 22, legend_style),
 };
@@ -130,6 +132,21 @@ void add_rows(std::span<const EntryRow> rows) {
   }
 }
 
+void add_colour_table() {
+  add_rows({&colour_table_heading, 1});
+  int row = colour_table_first_row;
+  for (std::size_t n = 0; n < std::size(lines::colour_regions); ++n, ++row) {
+    const console::ColourRegion& region = lines::colour_regions[n];
+    std::string label = with_vertical_line(colour_legend[n]);
+    label += region.name;
+    label.resize(label.size() + region_name_width - region.name.size(), ' ');
+    console::add_entry(label, "", 5, row, 2, console::edit_any, region.background_line,
+                       entry_style);
+    console::add_entry("", "", 65, row, 2, console::edit_any, region.text_line, entry_style);
+  }
+  add_rows(colour_table_footer);
+}
+
 }  // namespace
 
 void build_user_screen_1() {
@@ -144,7 +161,7 @@ void build_user_screen_1() {
                          application.*column.line, entry_style);
     }
   }
-  add_rows(colour_table_rows);
+  add_colour_table();
 }
 
 void build_user_screen_2() {

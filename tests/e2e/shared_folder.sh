@@ -188,6 +188,10 @@ lock_on_share "$served/.col-parm.NEW.lock"
 on one
 decline_overwrite_of_user_setup
 on two
+# The new user's colours are empty, which draws every region blank: the save
+# says so and waits for a key.
+e2e_wait_for "Text Colour Same As BackGround... Please Hit Any Key"
+e2e_type " "
 leave_user_setup
 check_line "$served/col-parm.NEW" 9 "New On Two" "user setup, the same new user at the same moment"
 [ "$(wc -l <"$served/col-parm.NEW")" = 60 ] || e2e_fail "the user file is not one save's 60 lines"

@@ -47,7 +47,14 @@ for colour in $colours; do
   if [ $column = 56 ]; then column=65; else column=56 row=$((row + 1)); fi
 done
 e2e_wait_for "Word Processor Type:"
-e2e_leave_user_setup y n
+# Y/N Message and Gen Message are black on black: the save goes on and says so.
+e2e_keys Escape
+e2e_wait_for "Save Ammendments of User File [Y/N]"
+e2e_type "y"
+e2e_wait_for "Text Colour Same As BackGround... Please Hit Any Key"
+e2e_wait_for "drawn blank: Y/N Message, Gen Message"
+e2e_type " "
+e2e_user_setup_print_and_exit n
 e2e_screen | grep -qF "                  Returning   To   System    From  VEKUSER" ||
   e2e_fail "no farewell line"
 

@@ -52,6 +52,7 @@
 #include "platform/files/files.h"
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/pc.h"
+#include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
 namespace {
@@ -202,6 +203,11 @@ class Operator final : public platform::Backend {
       session.saving = true;
       mark_in_trace("save-driver: save begins");
       return key_input('y');
+    }
+    // A new user's empty colours draw every region blank, which the save tells
+    // once it is done.
+    if (lines.find(usersetup::blank_region_warning) != std::string::npos && session.saving) {
+      return key_input(' ');
     }
     if (lines.find("Print") != std::string::npos && session.saving) return end_session();
     session.unexpected = lines;

@@ -35,6 +35,18 @@ fail() {
   exit 1
 }
 
+# The package a shared library comes from; where /lib is a link to /usr/lib,
+# dpkg knows the file under the name its package gave it.
+library_package() {
+  for name in "$1" "$(realpath "$1")" "/usr$1" "${1#/usr}"; do
+    found=$(dpkg-query -S "$name" 2>/dev/null | head -n 1) && [ -n "$found" ] && {
+      echo "${found%%:*}"
+      return 0
+    }
+  done
+  return 1
+}
+
 [ "$(command -v vekinstl)" = /usr/bin/vekinstl ] || fail "vekinstl is not on PATH in /usr/bin"
 [ "$(readlink /usr/bin/VEKINSTL)" = vekinstl ] || fail "VEKINSTL does not link to vekinstl"
 [ "$(readlink /usr/bin/VEKUSER)" = vekuser ] || fail "VEKUSER does not link to vekuser"
@@ -52,6 +64,29 @@ for name in VEKINSTL VEKUSER; do
     "$name(1)"*"General Commands Manual"*) ;;
     *) fail "man $name: no page, or an unexpected header: $header" ;;
   esac
+done
+# The programs take the system's shared libraries, the C++ runtime among them,
+# so that their security updates reach the programs; the package depends on
+# the package of each library they load.
+depends=$(dpkg-deb -f "$deb" Depends)
+for program in vekinstl vekuser; do
+  libraries=$(ldd "/usr/bin/$program") || fail "ldd cannot read /usr/bin/$program"
+  case $libraries in *"not found"*) fail "/usr/bin/$program misses a library: $libraries" ;; esac
+  case $libraries in
+    *libstdc++.so.6*) ;;
+    *) fail "/usr/bin/$program does not load the system's libstdc++" ;;
+  esac
+  for library in $(echo "$libraries" | awk '$2 == "=>" && $3 ~ /^\// {print $3}'); do
+    owner=$(library_package "$library") || fail "no installed package holds $library"
+    case ", $depends," in
+      *", $owner "* | *", $owner,"*) ;;
+      *) fail "/usr/bin/$program loads $library of $owner, which Depends ($depends) does not name" ;;
+    esac
+  done
+done
+for document in README.md changelog; do
+  gzip -t "/usr/share/doc/$package/$document.gz" 2>/dev/null ||
+    fail "/usr/share/doc/$package/$document is not installed compressed"
 done
 sample=/usr/share/doc/$package/sample-office
 vekinstl --check DM >/dev/null 2>&1 && fail "--check found a key file in the current folder"
