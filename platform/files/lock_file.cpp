@@ -334,6 +334,32 @@ std::optional<LockHolder> lock_file_holder(const std::string& path) {
   return holder_of(*found, path);
 }
 
+namespace {
+
+// The account of a running process of this machine, where it can be seen.
+void tell_account_of_process(LockHolder& holder, const std::string& pid) {
+  struct stat process {};
+  if (::stat(("/proc/" + pid).c_str(), &process) != 0) return;
+  holder.uid = process.st_uid;
+  holder.user = user_name(process.st_uid);
+}
+
+}  // namespace
+
+LockHolder record_lock_holder(int fd) {
+  LockHolder holder;
+  holder.object = LockObject::file_lock;
+  holder.host = host_name();
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0) {
+    holder.pid = probe.l_pid;
+    tell_account_of_process(holder, std::to_string(probe.l_pid));
+  }
+  return holder;
+}
+
 LockHolder file_lock_holder(const struct stat& file) {
   LockHolder holder;
   holder.object = LockObject::file_lock;
@@ -354,11 +380,7 @@ LockHolder file_lock_holder(const struct stat& file) {
     const std::string& pid = fields[4];
     holder.pid = number_in<pid_t>(pid);
     if (holder.pid == 0) holder.pid.reset();
-    struct stat process {};
-    if (holder.pid && ::stat(("/proc/" + pid).c_str(), &process) == 0) {
-      holder.uid = process.st_uid;
-      holder.user = user_name(process.st_uid);
-    }
+    if (holder.pid) tell_account_of_process(holder, pid);
     break;
   }
   return holder;

@@ -42,6 +42,12 @@ std::optional<LockHolder> lock_file_holder(const std::string& path);
 // /proc/locks lists it.
 LockHolder file_lock_holder(const struct stat& file);
 
+// Who holds a record lock in the way of a write lock on the whole file open
+// at fd: fcntl's F_GETLK names the process of a
+// classic POSIX lock (as a file server takes for its clients), but not of an
+// open-file-description lock, whose holder is told without one.
+LockHolder record_lock_holder(int fd);
+
 // How a wait for another save's lock ended a pause.
 enum class Pause {
   again,     // try the lock again
