@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/files/group_shared.h"
@@ -223,6 +224,15 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
   return Attempt::taken;
 }
 
+// Removes a lock file. A share (SMB) refuses to remove a file that another
+// client has open (EBUSY), as a save that reads the lock's text has it for a
+// moment: the removal is tried again for a while, since a lock file left
+// would stop every save of the file.
+void remove_lock_file(const std::string& path) {
+  try_while_in_use([&path] { return files_state.calls.unlink(path.c_str()) == 0; },
+                   [](int error) { return error == EBUSY; });
+}
+
 // A name beside the lock file that no other save uses.
 std::string aside_name(const std::string& path) {
   std::random_device entropy;
@@ -253,7 +263,7 @@ Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) 
   }
   const std::optional<Found> moved = look_at(aside);
   if (moved && moved->object == LockObject::lock_file && moved->text == dead_text) {
-    files_state.calls.unlink(aside.c_str());
+    remove_lock_file(aside);
     return Clearing::cleared;
   }
   if (rename_no_replace(aside.c_str(), path.c_str(), files_state.calls.rename) != 0) {
@@ -263,6 +273,16 @@ Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) 
 }
 
 }  // namespace
+
+bool try_while_in_use(const std::function<bool()>& attempt, bool (*passes)(int error)) {
+  constexpr auto step = std::chrono::milliseconds{5};
+  constexpr int tries = 400;
+  for (int tried = 1;; ++tried) {
+    if (attempt()) return true;
+    if (tried == tries || !passes(errno)) return false;
+    std::this_thread::sleep_for(step);
+  }
+}
 
 std::string lock_file_path(const std::string& data_path) {
   const auto slash = data_path.rfind('/');
@@ -418,7 +438,7 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
 LockFile::~LockFile() {
   if (result_ != LockFileResult::held) return;
   const std::optional<Found> found = look_at(path_);
-  if (found && found->text == text_) files_state.calls.unlink(path_.c_str());
+  if (found && found->text == text_) remove_lock_file(path_);
 }
 
 }  // namespace platform

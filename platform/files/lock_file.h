@@ -104,6 +104,12 @@ class LockFile {
   std::optional<SaveName> name_;
 };
 
+// Tries again for a couple of seconds, in short steps, what a share (SMB)
+// refuses while another client has the file open for a moment; attempt is
+// true once done, and passes tells from its errno whether the refusal may
+// pass. True when done.
+bool try_while_in_use(const std::function<bool()>& attempt, bool (*passes)(int error));
+
 // The lock file's name for the data file at path.
 std::string lock_file_path(const std::string& data_path);
 

@@ -543,10 +543,29 @@ Placement put_in_place(const Temporary& copy, const std::string& path,
   bool renamed = rename_copy();
   if (!renamed && errno == EBUSY && turn_kept && file && file->lock.valid()) {
     file->lock.reset();
-    renamed = rename_copy();
+    // Another client may have the file open for a moment (EBUSY); a client
+    // that replaces by removing the file first and then renaming (smbnetfs)
+    // finds the name still taken until that client closes it (EEXIST).
+    const bool replacing = had_file && !never_replace;
+    renamed = try_while_in_use(rename_copy, replacing ? [](int error) {
+      return error == EBUSY || error == EEXIST;
+    } : [](int error) { return error == EBUSY; });
+    // A client may tell a refusal of a rename that the server has done
+    // (smbnetfs): the copy is gone then, and the file holds its bytes.
+    if (!renamed && errno == ENOENT) {
+      const int error = errno;
+      renamed = read_whole_file(path) == bytes;
+      errno = error;
+    }
   }
   if (!renamed) {
     const int rename_error = errno;
+    // The copy is the only one of the new bytes where the share removed the
+    // file on the way: it stays, to be found beside the missing file.
+    struct stat left {};
+    if (had_file && ::lstat(path.c_str(), &left) != 0 && errno == ENOENT) {
+      return {Placed::failed, SaveStep::rename, rename_error};
+    }
     files_state.calls.unlink(from);
     if (old_file) files_state.calls.unlink(old_file->path.c_str());
     // A sticky folder lets only the file's owner replace it.
@@ -556,7 +575,7 @@ Placement put_in_place(const Temporary& copy, const std::string& path,
     if (rename_error == EEXIST) return {Placed::name_taken};
     return {Placed::failed, SaveStep::rename, rename_error};
   }
-  // The file's lock is still held: nobody else has saved it since the rename.
+  // The turn is still held: nobody else has saved the file since the rename.
   struct stat now {};
   if (::stat(path.c_str(), &now) == 0) {
     written = version_of(now);
