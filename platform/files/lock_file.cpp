@@ -224,13 +224,20 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
   return Attempt::taken;
 }
 
-// Removes a lock file. A share (SMB) refuses to remove a file that another
-// client has open (EBUSY), as a save that reads the lock's text has it for a
-// moment: the removal is tried again for a while, since a lock file left
-// would stop every save of the file.
-void remove_lock_file(const std::string& path) {
-  try_while_in_use([&path] { return files_state.calls.unlink(path.c_str()) == 0; },
-                   [](int error) { return error == EBUSY; });
+// Removes the lock file at path while it holds text. A share (SMB) refuses
+// to remove a file that another client has open (EBUSY), as a save that
+// reads the lock's text has it for a moment: the removal is tried again for
+// a while, since a lock file left would stop every save of the file, and
+// each try looks first, for the refused one may have gone meanwhile and
+// another save's lock taken its name.
+void remove_lock_file(const std::string& path, const std::string& text) {
+  try_while_in_use(
+      [&path, &text] {
+        const std::optional<Found> found = look_at(path);
+        if (!found || found->text != text) return true;
+        return files_state.calls.unlink(path.c_str()) == 0;
+      },
+      [](int error) { return error == EBUSY; });
 }
 
 // A name beside the lock file that no other save uses.
@@ -263,7 +270,7 @@ Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) 
   }
   const std::optional<Found> moved = look_at(aside);
   if (moved && moved->object == LockObject::lock_file && moved->text == dead_text) {
-    remove_lock_file(aside);
+    remove_lock_file(aside, dead_text);
     return Clearing::cleared;
   }
   if (rename_no_replace(aside.c_str(), path.c_str(), files_state.calls.rename) != 0) {
@@ -437,8 +444,7 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
 
 LockFile::~LockFile() {
   if (result_ != LockFileResult::held) return;
-  const std::optional<Found> found = look_at(path_);
-  if (found && found->text == text_) remove_lock_file(path_);
+  remove_lock_file(path_, text_);
 }
 
 }  // namespace platform
