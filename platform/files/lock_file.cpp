@@ -206,7 +206,7 @@ LockHolder holder_of(const Found& found, const std::string& path) {
   return holder;
 }
 
-enum class Attempt { taken, taken_elsewhere, unavailable };
+enum class Attempt { taken, taken_as_file, taken_elsewhere, unavailable };
 
 // One try at making the lock: a symbolic link, else an exclusive file.
 Attempt make_lock(const std::string& path, const std::string& text, bool group_shared) {
@@ -221,7 +221,7 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
     files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }
-  return Attempt::taken;
+  return Attempt::taken_as_file;
 }
 
 // Removes the lock file at path while it holds text. A share (SMB) refuses
@@ -419,7 +419,8 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
   LockWait wait(patience);
   for (;;) {
     const Attempt attempt = make_lock(path_, text_, group_shared);
-    if (attempt == Attempt::taken) {
+    if (attempt == Attempt::taken || attempt == Attempt::taken_as_file) {
+      made_as_file_ = attempt == Attempt::taken_as_file;
       // Named only once made, so that a fatal signal never removes another
       // save's lock; one left between the two is a dead holder's.
       name_.emplace(path_);
@@ -440,6 +441,12 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
     result_ = pause == Pause::too_long ? LockFileResult::busy : LockFileResult::given_up;
     return;
   }
+}
+
+bool LockFile::is_still_held() const {
+  if (result_ != LockFileResult::held || !made_as_file_) return true;
+  const std::optional<Found> found = look_at(path_);
+  return found && found->text == text_;
 }
 
 LockFile::~LockFile() {

@@ -94,6 +94,11 @@ class LockFile {
   // True when a dead holder's lock was cleared on the way: a save crashed, and
   // may have left its temporary files.
   bool cleared_dead_holder() const { return cleared_dead_holder_; }
+  // True unless the lock was made as a file and holds another save's text
+  // now. A share's client may make a file "exclusively" for two clients at
+  // once (smbnetfs does, now and then); the later one's text stands, and the
+  // other save has lost its turn.
+  bool is_still_held() const;
 
  private:
   std::string path_;
@@ -101,6 +106,7 @@ class LockFile {
   LockFileResult result_ = LockFileResult::unavailable;
   std::optional<LockHolder> holder_;
   bool cleared_dead_holder_ = false;
+  bool made_as_file_ = false;
   std::optional<SaveName> name_;
 };
 

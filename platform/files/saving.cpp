@@ -92,6 +92,7 @@ struct Outcome {
   SaveStep step = SaveStep::none;
   int error = 0;  // the errno of the failed call, read before any other call could change it
   std::optional<LockHolder> holder = std::nullopt;
+  bool turn_lost = false;  // another save holds the lock file after all: to be tried again
 };
 
 Outcome failure(ReplaceResult result, SaveStep step, int error) {
@@ -547,9 +548,9 @@ Placement put_in_place(const Temporary& copy, const std::string& path,
     // that replaces by removing the file first and then renaming (smbnetfs)
     // finds the name still taken until that client closes it (EEXIST).
     const bool replacing = had_file && !never_replace;
-    renamed = try_while_in_use(rename_copy, replacing ? [](int error) {
-      return error == EBUSY || error == EEXIST;
-    } : [](int error) { return error == EBUSY; });
+    renamed = try_while_in_use(
+        rename_copy, replacing ? [](int error) { return error == EBUSY || error == EEXIST; }
+                               : [](int error) { return error == EBUSY; });
     // A client may tell a refusal of a rename that the server has done
     // (smbnetfs): the copy is gone then, and the file holds its bytes.
     if (!renamed && errno == ENOENT) {
@@ -617,14 +618,28 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   if (expected != nullptr && !is_expected_version(*expected, file, *target)) {
     return Outcome{ReplaceResult::changed};
   }
+  // Looked at again before anything is removed or written: what another
+  // save wrote in the lock file meanwhile would have landed by now.
+  const auto turn_lost = [&lock_file, &target] {
+    return Outcome{ReplaceResult::locked, SaveStep::lock, 0,
+                   lock_file_holder(lock_file_path(*target)), true};
+  };
+  if (!lock_file.is_still_held()) return turn_lost();
   clear_earlier_saves(*target, lock_file, file);
 
   Choice choice = choose_way(*target, file, new_file_mode, group_shared);
   if (choice.way == Way::none) {
     return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);
   }
-  if (choice.way != Way::atomic) return write_in_place(*target, file->info, bytes, written);
+  if (choice.way != Way::atomic) {
+    if (!lock_file.is_still_held()) return turn_lost();
+    return write_in_place(*target, file->info, bytes, written);
+  }
   if (std::optional<Outcome> failed = write_copy(*choice.copy, bytes)) return *failed;
+  if (!lock_file.is_still_held()) {
+    remove_copy(*choice.copy);
+    return turn_lost();
+  }
   // A new file expected to be new never replaces one another save created meanwhile.
   const bool never_replace = !file && expected != nullptr;
   const bool turn_kept = lock_file.result() == LockFileResult::held;
@@ -643,6 +658,16 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   return {};
 }
 
+// A save, tried again from its turn where it found its turn lost.
+Outcome replace_in_turn(const std::string& path, std::string_view bytes, mode_t new_file_mode,
+                        const FileVersion* expected, FileVersion& written) {
+  constexpr int rounds = 5;
+  for (int round = 1;; ++round) {
+    Outcome outcome = replace(path, bytes, new_file_mode, expected, written);
+    if (!outcome.turn_lost || round == rounds) return outcome;
+  }
+}
+
 // The result, and its cause to the caller that asked for it.
 ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
   if (cause != nullptr) *cause = {outcome.step, outcome.error, ::geteuid(), outcome.holder};
@@ -654,14 +679,14 @@ ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
 ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode,
                            ReplaceCause* cause) {
   FileVersion written;
-  return told(replace(path, bytes, new_file_mode, nullptr, written), cause);
+  return told(replace_in_turn(path, bytes, new_file_mode, nullptr, written), cause);
 }
 
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
                                    mode_t new_file_mode, ReplaceCause* cause) {
   FileVersion left;
-  const Outcome outcome = replace(path, bytes, new_file_mode, &expected, left);
+  const Outcome outcome = replace_in_turn(path, bytes, new_file_mode, &expected, left);
   if (written != nullptr && outcome.result == ReplaceResult::replaced) *written = left;
   return told(outcome, cause);
 }
