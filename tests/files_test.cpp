@@ -892,6 +892,66 @@ TEST_F(FilesTest, a_share_that_refuses_open_files_gets_atomic_saves_that_leave_n
   }
 }
 
+// A share whose client made the lock file "exclusively" for another save
+// too (smbnetfs does, now and then): that save's text stands in it by the
+// time this one would write, so this one has lost its turn. It writes
+// nothing and leaves the other's lock, and starts again from its turn: it
+// saves once the other is done, or tells the lock held too long.
+struct RacingLock {
+  std::string other_text;  // the other save's lock text
+  bool written = false;    // whether it has taken the lock file's name
+};
+RacingLock racing_lock;
+
+int no_symlinks(const char*, const char*) {
+  errno = ENOSYS;
+  return -1;
+}
+
+int fsync_while_another_takes_the_lock(int fd) {
+  if (!racing_lock.written) {
+    racing_lock.written = true;
+    std::ofstream(".key.AB.lock", std::ios::binary | std::ios::trunc) << racing_lock.other_text;
+  }
+  return ::fsync(fd);
+}
+
+TEST_F(FilesTest, a_save_whose_lock_file_another_save_took_as_well_writes_nothing_in_its_turn) {
+  struct Case {
+    const char* name;
+    bool other_ends;
+    platform::ReplaceResult result;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"the other save ends meanwhile", true, platform::ReplaceResult::replaced, "new"},
+      {"the other save holds on", false, platform::ReplaceResult::locked, "old"},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    std::filesystem::remove(".key.AB.lock");
+    platform::reset_files();
+    platform::files_state.calls.symlink = no_symlinks;
+    platform::files_state.calls.fsync = fsync_while_another_takes_the_lock;
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{50};
+    racing_lock = RacingLock{platform::lock_holder_text() + "0"};
+    if (c.other_ends) {
+      platform::files_state.on_lock_wait = [](const platform::LockHolder&) {
+        std::filesystem::remove(".key.AB.lock");
+      };
+    }
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.left) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+    if (!c.other_ends) {
+      EXPECT_EQ(folder.read(".key.AB.lock"), racing_lock.other_text) << c.name;
+      ASSERT_TRUE(cause.holder.has_value()) << c.name;
+      EXPECT_EQ(cause.holder->object, platform::LockObject::lock_file) << c.name;
+    }
+  }
+}
+
 // The operator's keys during the wait answer nothing after it (the failed
 // save's message, the next question), and a signal ends the program at once,
 // the file as it was and no temporary file left.
