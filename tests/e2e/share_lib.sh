@@ -52,6 +52,21 @@ share_random_port() {
   echo $((20000 + $(od -An -N2 -tu2 /dev/urandom) % 40000))
 }
 
+# Waits until the server PID, just started, is up (CHECK, a command, is
+# true); 1 where it ends first or is not up in 10 s, and then it is ended.
+share_server_up() {  # pid, check...
+  server_pid=$1
+  shift
+  for _ in $(seq 200); do
+    "$@" && kill -0 "$server_pid" 2>/dev/null && return 0
+    kill -0 "$server_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+  return 1
+}
+
 # Waits until MOUNT is a FUSE mount of the client PID; 1 where it is not.
 share_wait_for_mount() {  # mount, pid
   for _ in $(seq 200); do
@@ -96,18 +111,11 @@ Subsystem sftp internal-sftp
 EOF
     /usr/sbin/sshd -D -e -f "$share_root/ssh/sshd_config" 2>"$share_root/ssh/sshd.log" &
     sshd_pid=$!
-    for _ in $(seq 100); do
-      grep -q "Server listening" "$share_root/ssh/sshd.log" && break
-      kill -0 "$sshd_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if grep -q "Server listening" "$share_root/ssh/sshd.log"; then
+    if share_server_up "$sshd_pid" grep -q "Server listening" "$share_root/ssh/sshd.log"; then
       share_pids="$sshd_pid"
       share_port=$port
       break
     fi
-    kill "$sshd_pid" 2>/dev/null
-    wait "$sshd_pid" 2>/dev/null
   done
   [ -n "$share_port" ] || share_fail "sshd does not start: $(tail -n 1 "$share_root/ssh/sshd.log")" || return 1
   for mount in one two; do
@@ -188,18 +196,11 @@ EOF
     smbd --foreground --configfile="$smb/smb.conf" --debug-stdout \
       >"$smb/log/smbd.out" 2>&1 &
     smbd_pid=$!
-    for _ in $(seq 200); do
-      share_listens "$port" && break
-      kill -0 "$smbd_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if share_listens "$port" && kill -0 "$smbd_pid" 2>/dev/null; then
+    if share_server_up "$smbd_pid" share_listens "$port"; then
       share_pids="$smbd_pid"
       share_port=$port
       break
     fi
-    kill "$smbd_pid" 2>/dev/null
-    wait "$smbd_pid" 2>/dev/null
   done
   [ -n "$share_port" ] || share_fail "smbd does not start: $(tail -n 1 "$smb/log/smbd.out")" || return 1
   # smbnetfs reads its configuration and libsmbclient's from $HOME/.smb. A
