@@ -620,7 +620,7 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   }
   // Looked at again before anything is removed or written: what another
   // save wrote in the lock file meanwhile would have landed by now.
-  const auto turn_lost = [&lock_file, &target] {
+  const auto turn_lost = [&target] {
     return Outcome{ReplaceResult::locked, SaveStep::lock, 0,
                    lock_file_holder(lock_file_path(*target)), true};
   };
