@@ -22,7 +22,9 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/messages.h"
@@ -271,17 +273,22 @@ TEST_F(FilesTest, stale_temporary_files_go_after_a_crash_and_live_ones_stay) {
   struct Case {
     const char* name;
     bool crashed;
+    bool copy_left;
     std::vector<std::string> left;
   };
+  // A copy left under the name every save tries first (one that a share
+  // would not let its save remove) tells the next save to look for the rest.
   const Case cases[] = {
-      {"after a crash", true, {".key.AB.Live00.new"}},
-      {"with no crash", false, {".key.AB.Live00.new", ".key.AB.x1Y2z3.new"}},
+      {"after a crash", true, false, {".key.AB.Live00.new"}},
+      {"with no crash", false, false, {".key.AB.Live00.new", ".key.AB.x1Y2z3.new"}},
+      {"after a save that left its copy", false, true, {".key.AB.Live00.new"}},
   };
   for (const Case& c : cases) {
     for (const std::string& name : temporaries_in(".")) std::filesystem::remove(name);
     folder.write("key.AB", "old");
     folder.write(".key.AB.new", "left by an older version");
     folder.write(".key.AB.x1Y2z3.new", "left by a crashed save");
+    if (c.copy_left) folder.write(".key.AB.000000.new", "left by a save");
     folder.write(".key.AB.Live00.new", "being written");
     folder.write(".key.AB.notours", "someone else's");
     if (c.crashed) std::filesystem::create_symlink(ended_holder_text(), ".key.AB.lock");
@@ -728,6 +735,221 @@ TEST_F(FilesTest, a_lock_wait_is_told_as_it_begins_and_esc_gives_the_save_up) {
   ::close(holder_pipe[1]);
   ::kill(holder, SIGTERM);
   ::waitpid(holder, nullptr, 0);
+}
+
+// A record lock on the data file held by another process, as a file server
+// holds one for its client's byte-range lock (Samba maps them to POSIX
+// locks): a save waits and tells who holds it, and goes on once it is
+// released or gives up when it is held too long. A reading takes no lock
+// and is never held up by one.
+TEST_F(FilesTest, a_record_lock_of_another_program_makes_a_save_wait_and_tell) {
+  struct Told {
+    int times = 0;
+    platform::LockHolder holder;
+    int release = -1;  // the pipe end whose closing releases the lock, once told
+  };
+  static Told told;
+  struct Case {
+    const char* name;
+    bool released_when_told;
+    platform::ReplaceResult result;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"released while the save waits", true, platform::ReplaceResult::replaced, "new"},
+      {"held longer than the patience", false, platform::ReplaceResult::locked, "old"},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open("key.AB", O_RDWR);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      const char state = ::fcntl(fd, F_SETLK, &whole) == 0 ? 'y' : 'n';
+      if (::write(ready[1], &state, 1) != 1) ::_exit(1);
+      char byte = 0;
+      ::_exit(::read(release[0], &byte, 1) == 0 ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char state = 0;
+    ASSERT_EQ(::read(ready[0], &state, 1), 1) << c.name;
+    ::close(ready[0]);
+    ASSERT_EQ(state, 'y') << c.name;
+    EXPECT_EQ(platform::read_whole_file("key.AB"), "old") << c.name;
+
+    platform::reset_files();
+    platform::files_state.lock_patience =
+        c.released_when_told ? std::chrono::milliseconds{60000} : std::chrono::milliseconds{50};
+    told = Told{};
+    if (c.released_when_told) told.release = release[1];
+    platform::files_state.on_lock_wait = [](const platform::LockHolder& waited_for) {
+      ++told.times;
+      told.holder = waited_for;
+      if (told.release >= 0) ::close(std::exchange(told.release, -1));
+    };
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(told.times, 1) << c.name;
+    EXPECT_EQ(told.holder.object, platform::LockObject::file_lock) << c.name;
+    EXPECT_EQ(told.holder.pid, holder) << c.name;
+    EXPECT_EQ(told.holder.uid, ::geteuid()) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.left) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+    if (!c.released_when_told) ::close(release[1]);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+  }
+}
+
+// A share as SMB has it: a file open anywhere, this save's own descriptors
+// too, is neither removed nor renamed over (EBUSY), and a lock file that
+// another client reads for a moment cannot be removed in that moment.
+struct ShareRefusals {
+  int lock_file_refusals = 0;  // the removals of a lock file still to refuse
+};
+ShareRefusals share_refusals;
+
+bool is_open_here(const char* path) {
+  struct stat file {};
+  if (::lstat(path, &file) != 0) return false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat open {};
+    if (::stat(entry.path().c_str(), &open) == 0 && open.st_dev == file.st_dev &&
+        open.st_ino == file.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int share_rename(const char* from, const char* to) {
+  if (is_open_here(from) || is_open_here(to)) {
+    errno = EBUSY;
+    return -1;
+  }
+  return ::rename(from, to);
+}
+
+int share_unlink(const char* path) {
+  const bool lock_file = std::string_view(path).ends_with(".lock");
+  if (is_open_here(path) || (lock_file && share_refusals.lock_file_refusals > 0)) {
+    if (lock_file) --share_refusals.lock_file_refusals;
+    errno = EBUSY;
+    return -1;
+  }
+  return ::unlink(path);
+}
+
+// There a save is atomic all the same, closing the file's locks for the
+// rename while its lock file keeps the turn, and leaves no name behind,
+// failed or not; what an earlier save there left goes with the next.
+TEST_F(FilesTest, a_share_that_refuses_open_files_gets_atomic_saves_that_leave_nothing) {
+  struct Case {
+    const char* name;
+    bool write_fails;
+    int lock_file_refusals;
+    platform::ReplaceResult result;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"a save", false, 0, platform::ReplaceResult::replaced, "new"},
+      {"a save whose write fails", true, 0, platform::ReplaceResult::write_failed, "old"},
+      {"a save whose lock file is read meanwhile", false, 3, platform::ReplaceResult::replaced,
+       "new"},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    folder.write(".key.AB.000000.new", "");
+    const ino_t inode = info_of("key.AB").st_ino;
+    platform::reset_files();
+    platform::files_state.calls.rename = share_rename;
+    platform::files_state.calls.unlink = share_unlink;
+    if (c.write_fails) {
+      platform::files_state.calls.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+      };
+    }
+    share_refusals.lock_file_refusals = c.lock_file_refusals;
+    EXPECT_EQ(platform::replace_file("key.AB", "new"), c.result) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.left) << c.name;
+    if (!c.write_fails) {
+      EXPECT_NE(info_of("key.AB").st_ino, inode) << c.name << ": atomic";
+    }
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(".key.AB.lock")))
+        << c.name;
+  }
+}
+
+// A share whose client made the lock file "exclusively" for another save
+// too (smbnetfs does, now and then): that save's text stands in it by the
+// time this one would write, so this one has lost its turn. It writes
+// nothing and leaves the other's lock, and starts again from its turn: it
+// saves once the other is done, or tells the lock held too long.
+struct RacingLock {
+  std::string other_text;  // the other save's lock text
+  bool written = false;    // whether it has taken the lock file's name
+};
+RacingLock racing_lock;
+
+int no_symlinks(const char*, const char*) {
+  errno = ENOSYS;
+  return -1;
+}
+
+int fsync_while_another_takes_the_lock(int fd) {
+  if (!racing_lock.written) {
+    racing_lock.written = true;
+    std::ofstream(".key.AB.lock", std::ios::binary | std::ios::trunc) << racing_lock.other_text;
+  }
+  return ::fsync(fd);
+}
+
+TEST_F(FilesTest, a_save_whose_lock_file_another_save_took_as_well_writes_nothing_in_its_turn) {
+  struct Case {
+    const char* name;
+    bool other_ends;
+    platform::ReplaceResult result;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"the other save ends meanwhile", true, platform::ReplaceResult::replaced, "new"},
+      {"the other save holds on", false, platform::ReplaceResult::locked, "old"},
+  };
+  for (const Case& c : cases) {
+    folder.write("key.AB", "old");
+    std::filesystem::remove(".key.AB.lock");
+    platform::reset_files();
+    platform::files_state.calls.symlink = no_symlinks;
+    platform::files_state.calls.fsync = fsync_while_another_takes_the_lock;
+    platform::files_state.lock_file_patience = std::chrono::milliseconds{50};
+    racing_lock = RacingLock{platform::lock_holder_text() + "0"};
+    if (c.other_ends) {
+      platform::files_state.on_lock_wait = [](const platform::LockHolder&) {
+        std::filesystem::remove(".key.AB.lock");
+      };
+    }
+    platform::ReplaceCause cause;
+    EXPECT_EQ(platform::replace_file("key.AB", "new", 0666, &cause), c.result) << c.name;
+    EXPECT_EQ(folder.read("key.AB"), c.left) << c.name;
+    EXPECT_TRUE(temporaries_in(".").empty()) << c.name;
+    if (!c.other_ends) {
+      EXPECT_EQ(folder.read(".key.AB.lock"), racing_lock.other_text) << c.name;
+      ASSERT_TRUE(cause.holder.has_value()) << c.name;
+      EXPECT_EQ(cause.holder->object, platform::LockObject::lock_file) << c.name;
+    }
+  }
 }
 
 // The operator's keys during the wait answer nothing after it (the failed

@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/files/group_shared.h"
@@ -205,7 +206,7 @@ LockHolder holder_of(const Found& found, const std::string& path) {
   return holder;
 }
 
-enum class Attempt { taken, taken_elsewhere, unavailable };
+enum class Attempt { taken, taken_as_file, taken_elsewhere, unavailable };
 
 // One try at making the lock: a symbolic link, else an exclusive file.
 Attempt make_lock(const std::string& path, const std::string& text, bool group_shared) {
@@ -220,7 +221,23 @@ Attempt make_lock(const std::string& path, const std::string& text, bool group_s
     files_state.calls.unlink(path.c_str());
     return Attempt::unavailable;
   }
-  return Attempt::taken;
+  return Attempt::taken_as_file;
+}
+
+// Removes the lock file at path while it holds text. A share (SMB) refuses
+// to remove a file that another client has open (EBUSY), as a save that
+// reads the lock's text has it for a moment: the removal is tried again for
+// a while, since a lock file left would stop every save of the file, and
+// each try looks first, for the refused one may have gone meanwhile and
+// another save's lock taken its name.
+void remove_lock_file(const std::string& path, const std::string& text) {
+  try_while_in_use(
+      [&path, &text] {
+        const std::optional<Found> found = look_at(path);
+        if (!found || found->text != text) return true;
+        return files_state.calls.unlink(path.c_str()) == 0;
+      },
+      [](int error) { return error == EBUSY; });
 }
 
 // A name beside the lock file that no other save uses.
@@ -253,7 +270,7 @@ Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) 
   }
   const std::optional<Found> moved = look_at(aside);
   if (moved && moved->object == LockObject::lock_file && moved->text == dead_text) {
-    files_state.calls.unlink(aside.c_str());
+    remove_lock_file(aside, dead_text);
     return Clearing::cleared;
   }
   if (rename_no_replace(aside.c_str(), path.c_str(), files_state.calls.rename) != 0) {
@@ -263,6 +280,16 @@ Clearing clear_dead_lock(const std::string& path, const std::string& dead_text) 
 }
 
 }  // namespace
+
+bool try_while_in_use(const std::function<bool()>& attempt, bool (*passes)(int error)) {
+  constexpr auto step = std::chrono::milliseconds{5};
+  constexpr int tries = 400;
+  for (int tried = 1;; ++tried) {
+    if (attempt()) return true;
+    if (tried == tries || !passes(errno)) return false;
+    std::this_thread::sleep_for(step);
+  }
+}
 
 std::string lock_file_path(const std::string& data_path) {
   const auto slash = data_path.rfind('/');
@@ -334,6 +361,32 @@ std::optional<LockHolder> lock_file_holder(const std::string& path) {
   return holder_of(*found, path);
 }
 
+namespace {
+
+// The account of a running process of this machine, where it can be seen.
+void tell_account_of_process(LockHolder& holder, const std::string& pid) {
+  struct stat process {};
+  if (::stat(("/proc/" + pid).c_str(), &process) != 0) return;
+  holder.uid = process.st_uid;
+  holder.user = user_name(process.st_uid);
+}
+
+}  // namespace
+
+LockHolder record_lock_holder(int fd) {
+  LockHolder holder;
+  holder.object = LockObject::file_lock;
+  holder.host = host_name();
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0) {
+    holder.pid = probe.l_pid;
+    tell_account_of_process(holder, std::to_string(probe.l_pid));
+  }
+  return holder;
+}
+
 LockHolder file_lock_holder(const struct stat& file) {
   LockHolder holder;
   holder.object = LockObject::file_lock;
@@ -354,11 +407,7 @@ LockHolder file_lock_holder(const struct stat& file) {
     const std::string& pid = fields[4];
     holder.pid = number_in<pid_t>(pid);
     if (holder.pid == 0) holder.pid.reset();
-    struct stat process {};
-    if (holder.pid && ::stat(("/proc/" + pid).c_str(), &process) == 0) {
-      holder.uid = process.st_uid;
-      holder.user = user_name(process.st_uid);
-    }
+    if (holder.pid) tell_account_of_process(holder, pid);
     break;
   }
   return holder;
@@ -370,7 +419,8 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
   LockWait wait(patience);
   for (;;) {
     const Attempt attempt = make_lock(path_, text_, group_shared);
-    if (attempt == Attempt::taken) {
+    if (attempt == Attempt::taken || attempt == Attempt::taken_as_file) {
+      made_as_file_ = attempt == Attempt::taken_as_file;
       // Named only once made, so that a fatal signal never removes another
       // save's lock; one left between the two is a dead holder's.
       name_.emplace(path_);
@@ -393,10 +443,15 @@ LockFile::LockFile(const std::string& data_path, std::chrono::milliseconds patie
   }
 }
 
+bool LockFile::is_still_held() const {
+  if (result_ != LockFileResult::held || !made_as_file_) return true;
+  const std::optional<Found> found = look_at(path_);
+  return found && found->text == text_;
+}
+
 LockFile::~LockFile() {
   if (result_ != LockFileResult::held) return;
-  const std::optional<Found> found = look_at(path_);
-  if (found && found->text == text_) files_state.calls.unlink(path_.c_str());
+  remove_lock_file(path_, text_);
 }
 
 }  // namespace platform

@@ -42,6 +42,12 @@ std::optional<LockHolder> lock_file_holder(const std::string& path);
 // /proc/locks lists it.
 LockHolder file_lock_holder(const struct stat& file);
 
+// Who holds a record lock in the way of a write lock on the whole file open
+// at fd: fcntl's F_GETLK names the process of a
+// classic POSIX lock (as a file server takes for its clients), but not of an
+// open-file-description lock, whose holder is told without one.
+LockHolder record_lock_holder(int fd);
+
 // How a wait for another save's lock ended a pause.
 enum class Pause {
   again,     // try the lock again
@@ -88,6 +94,11 @@ class LockFile {
   // True when a dead holder's lock was cleared on the way: a save crashed, and
   // may have left its temporary files.
   bool cleared_dead_holder() const { return cleared_dead_holder_; }
+  // True unless the lock was made as a file and holds another save's text
+  // now. A share's client may make a file "exclusively" for two clients at
+  // once (smbnetfs does, now and then); the later one's text stands, and the
+  // other save has lost its turn.
+  bool is_still_held() const;
 
  private:
   std::string path_;
@@ -95,8 +106,15 @@ class LockFile {
   LockFileResult result_ = LockFileResult::unavailable;
   std::optional<LockHolder> holder_;
   bool cleared_dead_holder_ = false;
+  bool made_as_file_ = false;
   std::optional<SaveName> name_;
 };
+
+// Tries again for a couple of seconds, in short steps, what a share (SMB)
+// refuses while another client has the file open for a moment; attempt is
+// true once done, and passes tells from its errno whether the refusal may
+// pass. True when done.
+bool try_while_in_use(const std::function<bool()>& attempt, bool (*passes)(int error));
 
 // The lock file's name for the data file at path.
 std::string lock_file_path(const std::string& data_path);

@@ -104,29 +104,16 @@ FileRead read_file(const std::string& path, FileVersion* version) {
   if (static_cast<std::uintmax_t>(info.st_size) > data_file_size_limit) {
     return fail(ReadProblem::too_large);
   }
-  // Read in one call where the size holds; the byte beyond it tells a file
-  // that grew meanwhile.
-  std::string contents(static_cast<std::size_t>(info.st_size) + 1, '\0');
-  std::size_t filled = 0;
-  for (;;) {
-    if (filled == contents.size()) {
-      if (filled > data_file_size_limit) return fail(ReadProblem::too_large);
-      contents.resize(std::min(2 * filled, data_file_size_limit + 1));
-    }
-    const ssize_t got = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(ReadProblem::failed, errno);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
+  OpenFileReading reading = read_open_file(fd.get());
+  if (!reading.bytes) {
+    if (reading.error == 0) return fail(ReadProblem::too_large);
+    return fail(ReadProblem::failed, reading.error);
   }
-  contents.resize(filled);
   if (version != nullptr) {
-    *version = version_of(info);
-    version->bytes = contents;
+    *version = version_of(reading.info);
+    version->bytes = reading.bytes;
   }
-  read.bytes = std::move(contents);
+  read.bytes = std::move(reading.bytes);
   return read;
 }
 

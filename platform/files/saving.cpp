@@ -92,30 +92,61 @@ struct Outcome {
   SaveStep step = SaveStep::none;
   int error = 0;  // the errno of the failed call, read before any other call could change it
   std::optional<LockHolder> holder = std::nullopt;
+  bool turn_lost = false;  // another save holds the lock file after all: to be tried again
 };
 
 Outcome failure(ReplaceResult result, SaveStep step, int error) {
   return {result, step, error, std::nullopt};
 }
 
-// Takes the file's lock without waiting for ever on another program that
-// holds it; nothing where it is held. A file system without locks saves
-// unlocked, as before locks existed. The operator's keys and the signals are
-// heard meanwhile: a key typed during the wait is dropped, for it would
+// What a try at one of the file's locks came to.
+enum class Try { taken, busy, none };
+
+// The lock that this machine's saves of the file take turns with: held, or
+// there is none to take (a file system without flock saves unlocked, as
+// before locks existed).
+Try try_turn_lock(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return Try::taken;
+    if (errno == EINTR) continue;
+    return errno == EWOULDBLOCK ? Try::busy : Try::none;
+  }
+}
+
+// A write lock on the whole file as the record locks of POSIX go (fcntl),
+// which a file server's own locks for its clients are, as Samba maps them,
+// and any other program's on this machine. An open-file-description lock, so
+// that it stays with this descriptor whatever else of the file the process
+// opens and closes.
+Try try_record_lock(int fd) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Try::taken;
+  return errno == EAGAIN || errno == EACCES ? Try::busy : Try::none;
+}
+
+// Takes the file's locks (the turn of this machine's saves, then the record
+// lock) without waiting for ever on another program that holds one; nothing
+// where both are held or cannot be had. The operator's keys and the signals
+// are heard meanwhile: a key typed during the wait is dropped, for it would
 // answer the question that follows unseen, but Esc gives the save up.
 std::optional<Outcome> lock_with_patience(int fd) {
   LockWait wait(files_state.lock_patience);
+  bool turn_held = false;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return std::nullopt;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return std::nullopt;
+    if (!turn_held) turn_held = try_turn_lock(fd) != Try::busy;
+    if (turn_held && try_record_lock(fd) != Try::busy) return std::nullopt;
     struct stat file {};
     ::fstat(fd, &file);
-    const Pause pause = wait.pause([&file] { return file_lock_holder(file); });
+    const auto holder = [fd, &file, turn_held] {
+      return turn_held ? record_lock_holder(fd) : file_lock_holder(file);
+    };
+    const Pause pause = wait.pause(holder);
     if (pause == Pause::again) continue;
     const ReplaceResult result =
         pause == Pause::too_long ? ReplaceResult::locked : ReplaceResult::given_up;
-    return Outcome{result, SaveStep::lock, 0, file_lock_holder(file)};
+    return Outcome{result, SaveStep::lock, 0, holder()};
   }
 }
 
@@ -124,6 +155,11 @@ std::optional<Outcome> lock_with_patience(int fd) {
 constexpr std::string_view temporary_letters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t temporary_tag_length = 6;
+// The tag a save tries first for its copy. Saves of one file take turns, so
+// the name is free unless an earlier save could not remove its copy (a
+// crash, a share that refused): then it tells the next save, at the cost of
+// one look, that the folder holds what is to be cleared.
+constexpr std::string_view first_temporary_tag = "000000";
 
 bool is_temporary_name(std::string_view entry, const std::string& base) {
   const std::string prefix = "." + base + ".";
@@ -137,12 +173,16 @@ bool is_temporary_name(std::string_view entry, const std::string& base) {
          std::string_view::npos;
 }
 
+std::string first_temporary_name(const std::string& path) {
+  return beside(path, "." + base_of(path) + "." + std::string(first_temporary_tag) + ".new");
+}
+
 // Removes a temporary file that a crashed save of the file left, if name is
 // one; file is the file's status, or nothing when it does not exist yet. The
 // caller holds the file's lock, so no running save of the file has one but a
 // creation racing with it, which holds a lock on its temporary file.
 void remove_if_stale(const std::string& name, const struct stat* file) {
-  const OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  OwnedDescriptor fd(::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid() && errno == ENOENT) return;
   struct stat info {};
   // A second name of the file itself, kept by a save that crashed: the
@@ -151,6 +191,8 @@ void remove_if_stale(const std::string& name, const struct stat* file) {
       fd.valid() && file != nullptr && ::fstat(fd.get(), &info) == 0 && same_file(info, *file);
   if (!old_file && fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
     return;  // its save runs
+  // A share refuses to remove a file that is open (EBUSY), ours too.
+  fd.reset();
   files_state.calls.unlink(name.c_str());
 }
 
@@ -206,7 +248,7 @@ constexpr int temporary_attempts = 100;
 std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) {
   TemporaryNames names(path);
   for (int attempt = 0; attempt < temporary_attempts; ++attempt) {
-    std::string name = names.next();
+    std::string name = attempt == 0 ? first_temporary_name(path) : names.next();
     OwnedDescriptor fd(files_state.calls.open(
         name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.valid()) {
@@ -216,6 +258,13 @@ std::optional<Temporary> create_temporary(const std::string& path, mode_t mode) 
     if (errno != EEXIST) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// Removes a copy not to be used, closed first: a share refuses to remove a
+// file that is open (EBUSY), ours too.
+void remove_copy(Temporary& copy) {
+  copy.fd.reset();
+  files_state.calls.unlink(copy.name.path.c_str());
 }
 
 // A second name for the old file, under a temporary name, so that it can be
@@ -235,6 +284,13 @@ std::optional<OwnName> keep_old_file(const std::string& path) {
 // where this saver may not, so that the copy would change who may use the
 // file. Where owner_may_change (a folder shared by its group, a file its group
 // may write), the copy keeps group and mode but is the saver's.
+//
+// A share shows modes its own way: SMB keeps a read-only attribute where
+// POSIX has write bits, and Samba's clients show the archive, system and
+// hidden attributes as execute bits (a dot file is hidden), so that 0644
+// reads back as 0645 and a group's bits as the server's mask has them. The
+// owner's read and write bits and the special bits are what must hold; the
+// rest, once granted, is the file system's.
 bool take_attributes(int fd, const struct stat& old_file, bool owner_may_change) {
   struct stat copy {};
   if (::fstat(fd, &copy) != 0) return false;
@@ -247,8 +303,9 @@ bool take_attributes(int fd, const struct stat& old_file, bool owner_may_change)
   if (copy.st_gid != old_file.st_gid && ::fchown(fd, -1, old_file.st_gid) != 0) return false;
   if (::fchmod(fd, old_file.st_mode & 07777) != 0) return false;
   if (::fstat(fd, &copy) != 0) return false;
+  constexpr mode_t what_must_hold = 07000 | S_IRUSR | S_IWUSR;
   return (copy.st_uid == old_file.st_uid || owner_may_change) && copy.st_gid == old_file.st_gid &&
-         (copy.st_mode & 07777) == (old_file.st_mode & 07777);
+         (copy.st_mode & what_must_hold) == (old_file.st_mode & what_must_hold);
 }
 
 // 0 where the folder is synced, or cannot be and need not be; else the errno.
@@ -324,8 +381,10 @@ LockAttempt lock_existing_file(const std::string& path) {
     if (::access(path.c_str(), W_OK) != 0) {
       return {std::nullopt, failure(ReplaceResult::read_only, SaveStep::access, errno)};
     }
+    // Open for writing, which a record lock for writing needs, and for
+    // reading where the file lets its saver read it, for the check of its bytes.
     constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | flags));
+    OwnedDescriptor fd(::open(path.c_str(), O_RDWR | flags));
     if (!fd.valid() && errno == EACCES) fd.reset(::open(path.c_str(), O_WRONLY | flags));
     if (!fd.valid()) {
       if (errno == ENOENT) continue;
@@ -336,7 +395,7 @@ LockAttempt lock_existing_file(const std::string& path) {
     }
     LockedFile locked{std::move(fd), {}};
     struct stat now {};
-    if (::fstat(locked.lock.get(), &locked.info) == 0 && ::stat(path.c_str(), &now) == 0 &&
+    if (fresh_status(locked.lock.get(), locked.info) && ::stat(path.c_str(), &now) == 0 &&
         same_file(locked.info, now)) {
       return {std::move(locked), std::nullopt};
     }
@@ -351,14 +410,19 @@ bool is_expected_version(const FileVersion& expected, const std::optional<Locked
   return is_still_version(expected, file->lock.get(), file->info, path);
 }
 
-// Removes what crashed saves of the file left. A save that crashed leaves its
-// lock file, found dead on the way here, and then every temporary file is
-// looked for; else only the fixed name of older versions, which took no lock
-// file.
-void clear_crashed_saves(const std::string& path, const LockFile& lock_file,
+// Removes what earlier saves of the file left. A save that crashed leaves its
+// lock file, found dead on the way here, and one that could not remove its
+// copy leaves the copy's first name taken; then every temporary file is
+// looked for, else only the fixed name of older versions, which took no lock
+// file. The first name tells only while saves take turns through the lock
+// file: without one, it may be another machine's save under way.
+void clear_earlier_saves(const std::string& path, const LockFile& lock_file,
                          const std::optional<LockedFile>& file) {
   const struct stat* info = file ? &file->info : nullptr;
-  if (lock_file.cleared_dead_holder()) {
+  struct stat left {};
+  if (lock_file.cleared_dead_holder() ||
+      (lock_file.result() == LockFileResult::held &&
+       ::lstat(first_temporary_name(path).c_str(), &left) == 0)) {
     remove_stale_temporaries(path, info);
   } else {
     remove_if_stale(beside(path, "." + base_of(path) + ".new"), info);
@@ -376,8 +440,8 @@ enum class Way {
 
 struct Choice {
   Way way;
-  // The copy made on the way: the one written for the atomic way; one whose
-  // attributes could not be set has its name removed already.
+  // The copy to write, for the atomic way; one made on the way to another
+  // is removed already.
   std::optional<Temporary> copy;
   int error = 0;  // for none: why no copy could be made
 };
@@ -400,17 +464,26 @@ Choice choose_way(const std::string& path, std::optional<LockedFile>& file, mode
   }
   if (!file && group_shared && !open_to_group(copy->fd.get())) {
     const int error = errno;
-    files_state.calls.unlink(copy->name.path.c_str());
+    remove_copy(*copy);
     return {Way::none, std::nullopt, error};
   }
   // The file's group may write it: its owner, of the group, still may once
   // the saver owns it.
   const bool owner_may_change = group_shared && file && (file->info.st_mode & S_IWGRP) != 0;
   if (file && !take_attributes(copy->fd.get(), file->info, owner_may_change)) {
-    files_state.calls.unlink(copy->name.path.c_str());
-    return {Way::in_place_attributes, std::move(copy)};
+    remove_copy(*copy);
+    return {Way::in_place_attributes, std::nullopt};
   }
   return {Way::atomic, std::move(copy)};
+}
+
+// 0 where the file holds size bytes as its file system has it now, which a
+// share must keep of a copy whatever it makes of its mode; else the errno
+// (EIO for another size).
+int size_error(int fd, std::size_t size) {
+  struct stat flushed {};
+  if (!fresh_status(fd, flushed)) return errno;
+  return static_cast<std::uintmax_t>(flushed.st_size) == size ? 0 : EIO;
 }
 
 // Writes the bytes to the copy and flushes them to disk; nothing where done,
@@ -423,6 +496,8 @@ std::optional<Outcome> write_copy(Temporary& copy, std::string_view bytes) {
     // One fsync only: after a failure the kernel may have dropped the dirty
     // pages, and a second fsync could report success for data that is lost.
     failed = failure(ReplaceResult::write_failed, SaveStep::flush, errno);
+  } else if (const int error = size_error(copy.fd.get(), bytes.size()); error != 0) {
+    failed = failure(ReplaceResult::write_failed, SaveStep::flush, error);
   }
   // The lock on the copy goes with this close; the file's own lock stays
   // until the rename is done.
@@ -449,19 +524,49 @@ struct Placement {
 
 // Renames the written copy over the file, or to the new file's name (never
 // over another's file where never_replace), and syncs the folder so that the
-// rename lasts.
-Placement put_in_place(const Temporary& copy, const std::string& path, bool had_file,
-                       bool never_replace, std::string_view bytes, FileVersion& written) {
+// rename lasts. A share (SMB) refuses to rename over a file that is open
+// anywhere (EBUSY), and the file's locks keep it open here: where the lock
+// file keeps the turn meanwhile (turn_kept), they go and the rename is tried
+// once more.
+Placement put_in_place(const Temporary& copy, const std::string& path,
+                       std::optional<LockedFile>& file, bool turn_kept, bool never_replace,
+                       std::string_view bytes, FileVersion& written) {
+  const bool had_file = file.has_value();
   // Until the folder is synced, the rename may or may not last; should the
   // sync fail, the old file goes back (or a new one goes), as every failed
   // save leaves it.
   const std::optional<OwnName> old_file = had_file ? keep_old_file(path) : std::nullopt;
   const char* const from = copy.name.path.c_str();
-  const bool renamed =
-      (never_replace ? rename_no_replace(from, path.c_str(), files_state.calls.rename)
-                     : files_state.calls.rename(from, path.c_str())) == 0;
+  const auto rename_copy = [from, &path, never_replace] {
+    return (never_replace ? rename_no_replace(from, path.c_str(), files_state.calls.rename)
+                          : files_state.calls.rename(from, path.c_str())) == 0;
+  };
+  bool renamed = rename_copy();
+  if (!renamed && errno == EBUSY && turn_kept && file && file->lock.valid()) {
+    file->lock.reset();
+    // Another client may have the file open for a moment (EBUSY); a client
+    // that replaces by removing the file first and then renaming (smbnetfs)
+    // finds the name still taken until that client closes it (EEXIST).
+    const bool replacing = had_file && !never_replace;
+    renamed = try_while_in_use(
+        rename_copy, replacing ? [](int error) { return error == EBUSY || error == EEXIST; }
+                               : [](int error) { return error == EBUSY; });
+    // A client may tell a refusal of a rename that the server has done
+    // (smbnetfs): the copy is gone then, and the file holds its bytes.
+    if (!renamed && errno == ENOENT) {
+      const int error = errno;
+      renamed = read_whole_file(path) == bytes;
+      errno = error;
+    }
+  }
   if (!renamed) {
     const int rename_error = errno;
+    // The copy is the only one of the new bytes where the share removed the
+    // file on the way: it stays, to be found beside the missing file.
+    struct stat left {};
+    if (had_file && ::lstat(path.c_str(), &left) != 0 && errno == ENOENT) {
+      return {Placed::failed, SaveStep::rename, rename_error};
+    }
     files_state.calls.unlink(from);
     if (old_file) files_state.calls.unlink(old_file->path.c_str());
     // A sticky folder lets only the file's owner replace it.
@@ -471,7 +576,7 @@ Placement put_in_place(const Temporary& copy, const std::string& path, bool had_
     if (rename_error == EEXIST) return {Placed::name_taken};
     return {Placed::failed, SaveStep::rename, rename_error};
   }
-  // The file's lock is still held: nobody else has saved it since the rename.
+  // The turn is still held: nobody else has saved the file since the rename.
   struct stat now {};
   if (::stat(path.c_str(), &now) == 0) {
     written = version_of(now);
@@ -513,18 +618,33 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   if (expected != nullptr && !is_expected_version(*expected, file, *target)) {
     return Outcome{ReplaceResult::changed};
   }
-  clear_crashed_saves(*target, lock_file, file);
+  // Looked at again before anything is removed or written: what another
+  // save wrote in the lock file meanwhile would have landed by now.
+  const auto turn_lost = [&target] {
+    return Outcome{ReplaceResult::locked, SaveStep::lock, 0,
+                   lock_file_holder(lock_file_path(*target)), true};
+  };
+  if (!lock_file.is_still_held()) return turn_lost();
+  clear_earlier_saves(*target, lock_file, file);
 
   Choice choice = choose_way(*target, file, new_file_mode, group_shared);
   if (choice.way == Way::none) {
     return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);
   }
-  if (choice.way != Way::atomic) return write_in_place(*target, file->info, bytes, written);
+  if (choice.way != Way::atomic) {
+    if (!lock_file.is_still_held()) return turn_lost();
+    return write_in_place(*target, file->info, bytes, written);
+  }
   if (std::optional<Outcome> failed = write_copy(*choice.copy, bytes)) return *failed;
+  if (!lock_file.is_still_held()) {
+    remove_copy(*choice.copy);
+    return turn_lost();
+  }
   // A new file expected to be new never replaces one another save created meanwhile.
   const bool never_replace = !file && expected != nullptr;
+  const bool turn_kept = lock_file.result() == LockFileResult::held;
   const Placement placement =
-      put_in_place(*choice.copy, *target, file.has_value(), never_replace, bytes, written);
+      put_in_place(*choice.copy, *target, file, turn_kept, never_replace, bytes, written);
   // Writing in place needs no more than the file's own write permission.
   if (placement.placed == Placed::rename_refused) {
     return write_in_place(*target, file->info, bytes, written);
@@ -538,6 +658,16 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   return {};
 }
 
+// A save, tried again from its turn where it found its turn lost.
+Outcome replace_in_turn(const std::string& path, std::string_view bytes, mode_t new_file_mode,
+                        const FileVersion* expected, FileVersion& written) {
+  constexpr int rounds = 5;
+  for (int round = 1;; ++round) {
+    Outcome outcome = replace(path, bytes, new_file_mode, expected, written);
+    if (!outcome.turn_lost || round == rounds) return outcome;
+  }
+}
+
 // The result, and its cause to the caller that asked for it.
 ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
   if (cause != nullptr) *cause = {outcome.step, outcome.error, ::geteuid(), outcome.holder};
@@ -549,14 +679,14 @@ ReplaceResult told(const Outcome& outcome, ReplaceCause* cause) {
 ReplaceResult replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode,
                            ReplaceCause* cause) {
   FileVersion written;
-  return told(replace(path, bytes, new_file_mode, nullptr, written), cause);
+  return told(replace_in_turn(path, bytes, new_file_mode, nullptr, written), cause);
 }
 
 ReplaceResult replace_file_version(const std::string& path, std::string_view bytes,
                                    const FileVersion& expected, FileVersion* written,
                                    mode_t new_file_mode, ReplaceCause* cause) {
   FileVersion left;
-  const Outcome outcome = replace(path, bytes, new_file_mode, &expected, left);
+  const Outcome outcome = replace_in_turn(path, bytes, new_file_mode, &expected, left);
   if (written != nullptr && outcome.result == ReplaceResult::replaced) *written = left;
   return told(outcome, cause);
 }

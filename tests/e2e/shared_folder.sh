@@ -1,33 +1,44 @@
 #!/bin/sh
-# A shared office folder: one folder served by a loopback sshd and mounted
-# twice with sshfs, as two workstations mount a file server's share. Both
+# A shared office folder: one folder served by a file server of its own on
+# 127.0.0.1 and mounted twice, as two workstations mount a file server's
+# share: a loopback sshd with sshfs, or a loopback Samba with smbnetfs. Both
 # programs: two operators edit the same file, the first saves, and the second
-# is asked before overwriting (no leaves the first one's bytes). Two saves at
-# the same moment, one held in its flush under strace: the file is one save's
-# whole bytes and the later one asks. Two operators creating the same new
-# user the same way. Exits 77 (skipped) where FUSE or sshd cannot start.
-# The first argument is vekinstl; vekuser stands beside it.
+# is asked before overwriting (no leaves the first one's bytes); no save
+# fails and no name is left. Two saves at the same moment, one held in its
+# flush under strace: the file is one save's whole bytes and the later one
+# asks. Two operators creating the same new user the same way. On Samba, a
+# lock that the server holds on the served file for a client (a POSIX record
+# lock) makes a save on the server wait and tell, and its release lets the
+# save go on. Exits 77 (skipped) where FUSE or the server cannot start.
+#
+#   shared_folder.sh VEKINSTL SOURCE [sshfs|smb HOLD_RECORD_LOCK]
+#
+# vekuser stands beside vekinstl.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/share_lib.sh"
 
 installer=$binary
 user_setup=$(dirname "$binary")/vekuser
+kind=${3:-sshfs}
+hold_record_lock=${4:-}
 share=$e2e_scratch/share
+holder=""
 one="" two=""
 stop_all() {
   [ -z "$one" ] || tmux_stop_server "$one"
   [ -z "$two" ] || tmux_stop_server "$two"
+  [ -z "$holder" ] || kill "$holder" 2>/dev/null || true
   share_stop
 }
 trap 'stop_all; rm -rf "$e2e_scratch"' EXIT
 
-if ! share_start "$share"; then
+if ! share_start "$share" "$kind"; then
   echo "SKIP: $share_reason"
   exit 77
 fi
-cp -r "$source_dir/demo/." "$share/served/"
-served=$share/served
+served=$share_served
+cp -r "$source_dir/demo/." "$served/"
 slowed=""
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
   # The first flush of the save (its new copy's) held for 2 s; a sanitizer
@@ -37,17 +48,23 @@ if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null
 fi
 
 # start WORKSTATION COMMAND: the command in a terminal of its own on that
-# mount; on WORKSTATION then makes it the one the e2e_ helpers talk to.
+# mount (or, for server, in the served folder itself); on WORKSTATION then
+# makes it the one the e2e_ helpers talk to.
 start() {
   server=$(tmux_new_server "$e2e_scratch")
-  tmux_start_server "$server" 80 25 "$share/$1" "$2"
-  if [ "$1" = one ]; then one=$server; else two=$server; fi
+  case $1 in
+    one) folder=$share_one ;;
+    two) folder=$share_two ;;
+    server) folder=$served ;;
+  esac
+  tmux_start_server "$server" 80 25 "$folder" "$2"
+  if [ "$1" = two ]; then two=$server; else one=$server; fi
 }
-on() { if [ "$1" = one ]; then e2e_tmux=$one; else e2e_tmux=$two; fi; }
+on() { if [ "$1" = two ]; then e2e_tmux=$two; else e2e_tmux=$one; fi; }
 stop() {
   on "$1"
   tmux_stop_server "$e2e_tmux"
-  if [ "$1" = one ]; then one=""; else two=""; fi
+  if [ "$1" = two ]; then two=""; else one=""; fi
   e2e_tmux=""
 }
 
@@ -84,6 +101,8 @@ user_at_save_question() {  # workstation, code, text, [wrapper]
   e2e_wait_for "Save Ammendments of User File [Y/N]"
 }
 
+# A failed save's message waits for a key, so the print question that
+# follows shows the save done.
 save_and_leave_installer() {
   e2e_type "y"
   e2e_installer_print_and_exit n
@@ -150,6 +169,31 @@ stop one
 stop two
 no_names_left
 
+# A client's lock as Samba holds it on the served file (a POSIX record
+# lock): a save on the server waits and tells whose lock it is, and goes on
+# once the lock is released, within the save's patience.
+if [ "$kind" = smb ]; then
+  "$hold_record_lock" "$served/keys/key.DM" >"$e2e_scratch/held" &
+  holder=$!
+  for _ in $(seq 200); do
+    grep -qs held "$e2e_scratch/held" && break
+    sleep 0.025
+  done
+  grep -qs held "$e2e_scratch/held" || e2e_fail "no record lock held on the key file"
+  installer_at_save_question server "Saved On The Server"
+  e2e_type "y"
+  e2e_wait_for "Waiting For Another Save Of The File - Hit Esc To Give Up"
+  e2e_wait_for "locked by another program of this machine"
+  e2e_wait_for "pid $holder"
+  kill "$holder"
+  wait "$holder" 2>/dev/null || true
+  holder=""
+  e2e_installer_print_and_exit n
+  check_line "$served/keys/key.DM" 1 "Saved On The Server" "installer on the server, after a client's lock"
+  stop server
+  no_names_left
+fi
+
 if [ -z "$slowed" ]; then
   echo "SKIP: saves at the same moment: strace cannot run here"
   echo "ok"
@@ -160,7 +204,7 @@ fi
 # taken; the save on one starts meanwhile, waits its turn and then asks.
 lock_on_share() {  # the data file's lock file as the server sees it
   for _ in $(seq 800); do
-    [ -L "$1" ] && return 0
+    [ -L "$1" ] || [ -e "$1" ] && return 0
     sleep 0.025
   done
   e2e_fail "no lock file at $1"

@@ -10,7 +10,7 @@ if ! command -v strace >/dev/null 2>&1; then
   exit 0
 fi
 
-calls=access,openat,open,creat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,mkdir,mkdirat,truncate,unlink,unlinkat
+calls=access,faccessat,faccessat2,openat,open,creat,rename,renameat,renameat2,link,linkat,symlink,symlinkat,mkdir,mkdirat,truncate,unlink,unlinkat
 long=$(printf '%0300d' 0 | tr 0 A)
 tried=0 outside=0 creates=0 followed=0
 

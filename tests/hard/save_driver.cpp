@@ -95,6 +95,7 @@ struct DriverState {
   bool injected = false;
   Session session;
   int session_number = 0;
+  int root_folder = AT_FDCWD;  // "/", where the trace's marks are looked up
 };
 
 DriverState driver;
@@ -140,9 +141,12 @@ int seam_fsync_folder(int fd) {
 }
 
 // A system call that strace shows with the text, so that a trace tells where
-// the save begins and ends; what it returns is of no use.
+// the save begins and ends; what it returns is of no use. The name is looked
+// up in the root folder, not in the office's: a share takes such a name
+// (with a colon) for invalid, and a FUSE client of SMB may then refuse every
+// name of that server for a while.
 void mark_in_trace(const char* name) {
-  static_cast<void>(::access(name, F_OK));
+  static_cast<void>(::faccessat(driver.root_folder, name, F_OK, 0) == 0);
 }
 
 const console::DataFileDescription& data_file() {
@@ -416,6 +420,9 @@ int main(int argc, char** argv) {
                  "       [--answer y|n] [--fail CALL:ERRNO:N] [--repeat N] [--tag X] "
                  "[--turn FILE]\n");
     return 64;
+  }
+  if (const int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC); root >= 0) {
+    driver.root_folder = root;
   }
   if (::chdir(driver.options.folder.c_str()) != 0) {
     std::perror(driver.options.folder.c_str());
