@@ -81,7 +81,12 @@ std::chrono::milliseconds until_next_minute() {
 }  // namespace
 
 void report_error(ErrorCode code, std::string_view reason) {
-  if (const MessageEntry* entry = find_message(code)) show_status(entry->text);
+  const MessageEntry* entry = find_message(code);
+  report_message(entry != nullptr ? entry->text : std::string_view{}, reason);
+}
+
+void report_message(std::string_view text, std::string_view reason) {
+  if (!text.empty()) show_status(text);
   if (!reason.empty()) show_reason(reason);
   wait_any_key();
   clear_status();

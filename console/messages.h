@@ -49,6 +49,8 @@ void set_application_name(std::string_view name);
 // caller (the printer's asks whether it was Esc); a code without a message is
 // a plain wait. The status and base lines are then as before.
 void report_error(ErrorCode code, std::string_view reason = {});
+// The same for a message of the program's own that no code numbers.
+void report_message(std::string_view text, std::string_view reason = {});
 // Shows a reason on the base line, centred, until the base line is drawn again.
 void show_reason(std::string_view reason);
 void show_status(std::string_view text);

@@ -279,12 +279,18 @@ OptionRun run_options(const std::vector<std::string>& arguments,
   return run;
 }
 
-constexpr console::CommandLineProgram installer_program = {"vekinstl", "help text\n", "AA",
+constexpr console::CommandLineProgram installer_program = {"vekinstl",
+                                                           "help text\n",
+                                                           "AA",
                                                            installer::check_key_file,
-                                                           installer::load_key_file_for_report};
-constexpr console::CommandLineProgram user_setup_program = {"vekuser", "help text\n", "UUU",
+                                                           installer::load_key_file_for_report,
+                                                           installer::key_file_code};
+constexpr console::CommandLineProgram user_setup_program = {"vekuser",
+                                                            "help text\n",
+                                                            "UUU",
                                                             usersetup::check_user_file,
-                                                            usersetup::load_user_file_for_report};
+                                                            usersetup::load_user_file_for_report,
+                                                            usersetup::user_file_code};
 
 TEST_F(CheckTest, option_form_statuses_and_output) {
   ScratchFolder folder;

@@ -7,13 +7,29 @@
 
 #include "console/console.h"
 #include "platform/files/files.h"
+#include "platform/files/office_log.h"
+#include "platform/pc/system_log.h"
 
 namespace test_support {
+
+std::vector<std::string>& system_log_records() {
+  static std::vector<std::string> records;
+  return records;
+}
+
+void keep_system_log_for_test() {
+  system_log_records().clear();
+  platform::system_log_state.write = [](platform::LogLevel, std::string_view text) {
+    system_log_records().emplace_back(text);
+  };
+}
 
 void HeadlessTest::SetUp() {
   backend = platform::HeadlessBackend{};
   platform::reset_pc(&backend);
   platform::reset_files();
+  platform::reset_office_log();
+  keep_system_log_for_test();
   console::reset_console();
 }
 

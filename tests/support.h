@@ -28,6 +28,11 @@ class HeadlessTest : public ::testing::Test {
   platform::HeadlessBackend backend;
 };
 
+// The records the test sent to the system log, which never reach the machine's log.
+std::vector<std::string>& system_log_records();
+// Sends the system log's records to system_log_records.
+void keep_system_log_for_test();
+
 // A fresh empty folder that the test works in; the previous current folder is
 // restored and the folder removed when it goes.
 class ScratchFolder {

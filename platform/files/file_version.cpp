@@ -38,6 +38,19 @@ std::optional<std::string> read_open_file(int fd) {
   }
 }
 
+std::optional<std::string> read_file_bytes(int fd, const struct stat& info,
+                                           const std::string& path) {
+  if (std::optional<std::string> bytes = read_open_file(fd)) return bytes;
+  const OwnedDescriptor reader(
+      ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat seen {};
+  if (reader.valid() && ::fstat(reader.get(), &seen) == 0 && seen.st_dev == info.st_dev &&
+      seen.st_ino == info.st_ino) {
+    return read_open_file(reader.get());
+  }
+  return std::nullopt;
+}
+
 bool is_still_version(const FileVersion& expected, int fd, const struct stat& info,
                       const std::string& path) {
   if (fd < 0) return !expected.exists;
@@ -45,17 +58,7 @@ bool is_still_version(const FileVersion& expected, int fd, const struct stat& in
   FileVersion now = version_of(info);
   now.bytes = expected.bytes;
   if (now != expected) return false;
-  std::optional<std::string> bytes = read_open_file(fd);
-  if (!bytes) {
-    const OwnedDescriptor reader(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat seen {};
-    if (reader.valid() && ::fstat(reader.get(), &seen) == 0 && seen.st_dev == info.st_dev &&
-        seen.st_ino == info.st_ino) {
-      bytes = read_open_file(reader.get());
-    }
-  }
-  return bytes == expected.bytes;
+  return read_file_bytes(fd, info, path) == expected.bytes;
 }
 
 }  // namespace platform

@@ -16,6 +16,11 @@ FileVersion version_of(const struct stat& info);
 // or holds more than data_file_size_limit.
 std::optional<std::string> read_open_file(int fd);
 
+// The bytes of the file open at fd, whose stat is info; where fd was opened
+// for writing only, read through path where it names the same file.
+std::optional<std::string> read_file_bytes(int fd, const struct stat& info,
+                                           const std::string& path);
+
 // True when the file open at fd (-1: there is none), whose stat is info, is
 // the version expected: the same stat fields and the same bytes. path names
 // the same file, to read it where fd was opened for writing only.

@@ -489,6 +489,22 @@ Placement put_in_place(const Temporary& copy, const std::string& path, bool had_
   return {Placed::done};
 }
 
+Outcome write_file(const std::optional<std::string>& target, std::optional<LockedFile>& file,
+                   std::string_view bytes, mode_t new_file_mode, bool group_shared,
+                   const FileVersion* expected, FileVersion& written);
+
+// Tells on_replaced what the save came to, its locks still held.
+void tell_replaced(const std::string& target, const std::optional<LockedFile>& file,
+                   std::optional<std::string> old_bytes, const Outcome& outcome) {
+  Replaced replaced{target, file.has_value(), std::move(old_bytes), 0,
+                    0,      outcome.result,   outcome.step,         outcome.error};
+  if (file) {
+    replaced.old_mode = file->info.st_mode & 07777;
+    replaced.old_group = file->info.st_gid;
+  }
+  files_state.on_replaced(replaced);
+}
+
 // A save: its turn (the lock file, the file's lock, the version check), the
 // way it takes, the writing, and for a copy putting it in place.
 Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
@@ -514,7 +530,22 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
     return Outcome{ReplaceResult::changed};
   }
   clear_crashed_saves(*target, lock_file, file);
+  // Read before the writing, which may go in place over them.
+  std::optional<std::string> old_bytes;
+  if (files_state.on_replaced && file) {
+    old_bytes = read_file_bytes(file->lock.get(), file->info, *target);
+  }
+  const Outcome outcome =
+      write_file(target, file, bytes, new_file_mode, group_shared, expected, written);
+  if (files_state.on_replaced) tell_replaced(*target, file, std::move(old_bytes), outcome);
+  return outcome;
+}
 
+// The writing of a save that has its turn: the way it takes, and for a copy
+// putting it in place.
+Outcome write_file(const std::optional<std::string>& target, std::optional<LockedFile>& file,
+                   std::string_view bytes, mode_t new_file_mode, bool group_shared,
+                   const FileVersion* expected, FileVersion& written) {
   Choice choice = choose_way(*target, file, new_file_mode, group_shared);
   if (choice.way == Way::none) {
     return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);

@@ -1,0 +1,88 @@
+// Appending to the office log, and reading it back.
+#include "platform/files/office_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/files/group_shared.h"
+#include "platform/pc/descriptor.h"
+
+namespace platform {
+
+namespace {
+
+int system_open(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+ssize_t system_write(int fd, const void* data, size_t size) {
+  return ::write(fd, data, size);
+}
+
+constexpr int append_flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+
+// The log open for appending; a link at its name is never followed, and a
+// log made meanwhile by another workstation is opened, never replaced.
+OwnedDescriptor open_for_appending(const char* path) {
+  OwnedDescriptor fd(office_log_state.open(path, append_flags, 0));
+  if (fd.valid() || errno != ENOENT) return fd;
+  fd.reset(office_log_state.open(path, append_flags | O_CREAT | O_EXCL, 0666));
+  if (fd.valid()) {
+    if (in_group_shared_folder(path)) open_to_group(fd.get());
+    return fd;
+  }
+  if (errno == EEXIST) fd.reset(office_log_state.open(path, append_flags, 0));
+  return fd;
+}
+
+}  // namespace
+
+OfficeLogState office_log_state{system_open, system_write};
+
+void reset_office_log() {
+  office_log_state = OfficeLogState{system_open, system_write};
+}
+
+int append_office_log(std::string_view record) {
+  const std::string path(office_log_path);
+  OwnedDescriptor fd = open_for_appending(path.c_str());
+  if (!fd.valid()) return errno;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return EINVAL;
+  std::string line(record);
+  line += '\n';
+  // One write: a second one could land after another workstation's record.
+  // A short write is a full disk's.
+  for (;;) {
+    const ssize_t wrote = office_log_state.write(fd.get(), line.data(), line.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0) return errno;
+    if (static_cast<std::size_t>(wrote) != line.size()) return ENOSPC;
+    break;
+  }
+  if (::close(fd.release()) != 0) return errno;
+  return 0;
+}
+
+OfficeLogRead read_office_log() {
+  const std::string path(office_log_path);
+  const OwnedDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return {std::nullopt, errno};
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return {std::nullopt, errno};
+  if (!S_ISREG(info.st_mode)) return {std::nullopt, EINVAL};
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {std::nullopt, errno};
+    if (got == 0) return {std::move(text), 0};
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The office log: a line for every save of a data file, appended by every
+// workstation of the office folder and never rewritten.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// In the office folder, beside the user files, under a name that no data
+// file of the office system has.
+inline constexpr std::string_view office_log_path = "vek-saves.log";
+
+// The calls the log is written with, as a seam through which tests make it
+// fail as a read-only or full disk would. The defaults are the real calls.
+struct OfficeLogState {
+  int (*open)(const char* path, int flags, mode_t mode);
+  ssize_t (*write)(int fd, const void* data, size_t size);
+};
+extern OfficeLogState office_log_state;
+void reset_office_log();
+
+// Appends the record and a line feed with one write to the log opened with
+// O_APPEND, so that records of several workstations never interleave. A log
+// that is not there yet is created (in a folder shared by its group, open to
+// the group). 0, or the errno of the call that failed.
+int append_office_log(std::string_view record);
+
+struct OfficeLogRead {
+  std::optional<std::string> text;  // the whole log; nothing where it was not read
+  int error = 0;                    // why not: ENOENT for a log not made yet
+};
+
+OfficeLogRead read_office_log();
+
+}  // namespace platform
