@@ -16,7 +16,13 @@ namespace console {
 OptionRun list_history(const DataFileDescription& file, std::string_view code,
                        std::string_view restore_command) {
   OptionRun run;
-  const std::string path = data_file_name(file, code);
+  const std::optional<std::string> named = data_file_path(file, code);
+  if (!named) {
+    run.status = history_unreadable;
+    run.err = data_file_name(file, code) + ": names no file in the office folder";
+    return run;
+  }
+  const std::string& path = *named;
   const platform::OfficeLogRead log = platform::read_office_log();
   if (!log.text && log.error != ENOENT) {
     run.status = history_unreadable;
