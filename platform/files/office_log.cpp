@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,19 @@ OwnedDescriptor open_for_appending(const char* path) {
   return fd;
 }
 
+// A FUSE file system (sshfs) sends a buffered write to its server in pieces
+// at page boundaries, and with O_APPEND each piece goes to the end of the
+// file by itself: another workstation's record can land between two of
+// them. Written directly, the record goes as one request, which the server
+// appends whole.
+void write_whole_on_fuse(int fd) {
+  constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
+  struct statfs file_system {};
+  if (::fstatfs(fd, &file_system) != 0 || file_system.f_type != fuse_magic) return;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
+}
+
 }  // namespace
 
 OfficeLogState office_log_state{system_open, system_write};
@@ -52,6 +66,7 @@ int append_office_log(std::string_view record) {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return errno;
   if (!S_ISREG(info.st_mode)) return EINVAL;
+  write_whole_on_fuse(fd.get());
   std::string line(record);
   line += '\n';
   // One write: a second one could land after another workstation's record.
