@@ -3,7 +3,6 @@
 // programs read back field by field.
 #include "console/save_records.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -422,7 +421,7 @@ TEST_F(SaveRecordsTest, eleven_saves_keep_the_last_ten_versions) {
 TEST_F(SaveRecordsTest, a_log_that_cannot_be_written_is_told_and_the_save_lands) {
   struct Case {
     const char* name;
-    int open_error;    // the log's open fails so
+    int error;         // the log's write fails so
     bool short_write;  // the write takes part of the record
     const char* reason;
   };
@@ -436,14 +435,11 @@ TEST_F(SaveRecordsTest, a_log_that_cannot_be_written_is_told_and_the_save_lands)
     SetUp();
     current = &c;
     folder.write("keys/key.DM", key_file({{1, "Office"}}));
-    office_log_state.open = [](const char* path, int flags, mode_t mode) {
-      if (current->open_error != 0) {
-        errno = current->open_error;
+    office_log_state.write = [](int fd, const void* data, size_t size) -> ssize_t {
+      if (current->error != 0) {
+        errno = current->error;
         return -1;
       }
-      return ::open(path, flags, mode);
-    };
-    office_log_state.write = [](int fd, const void* data, size_t size) {
       return ::write(fd, data, current->short_write ? size / 2 : size);
     };
     queue_field("Saved");

@@ -15,26 +15,19 @@ namespace platform {
 
 namespace {
 
-int system_open(const char* path, int flags, mode_t mode) {
-  return ::open(path, flags, mode);
-}
-ssize_t system_write(int fd, const void* data, size_t size) {
-  return ::write(fd, data, size);
-}
-
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 // The log open for appending; a link at its name is never followed, and a
 // log made meanwhile by another workstation is opened, never replaced.
 OwnedDescriptor open_for_appending(const char* path) {
-  OwnedDescriptor fd(office_log_state.open(path, append_flags, 0));
+  OwnedDescriptor fd(::open(path, append_flags, 0));
   if (fd.valid() || errno != ENOENT) return fd;
-  fd.reset(office_log_state.open(path, append_flags | O_CREAT | O_EXCL, 0666));
+  fd.reset(::open(path, append_flags | O_CREAT | O_EXCL, 0666));
   if (fd.valid()) {
     if (in_group_shared_folder(path)) open_to_group(fd.get());
     return fd;
   }
-  if (errno == EEXIST) fd.reset(office_log_state.open(path, append_flags, 0));
+  if (errno == EEXIST) fd.reset(::open(path, append_flags, 0));
   return fd;
 }
 
@@ -53,10 +46,10 @@ void write_whole_on_fuse(int fd) {
 
 }  // namespace
 
-OfficeLogState office_log_state{system_open, system_write};
+OfficeLogState office_log_state;
 
 void reset_office_log() {
-  office_log_state = OfficeLogState{system_open, system_write};
+  office_log_state = OfficeLogState{};
 }
 
 int append_office_log(std::string_view record) {

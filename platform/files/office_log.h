@@ -2,11 +2,11 @@
 // workstation of the office folder and never rewritten.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/pc/write_all.h"
 
 namespace platform {
 
@@ -14,11 +14,10 @@ namespace platform {
 // file of the office system has.
 inline constexpr std::string_view office_log_path = "vek-saves.log";
 
-// The calls the log is written with, as a seam through which tests make it
-// fail as a read-only or full disk would. The defaults are the real calls.
+// The write the log is appended with, as a seam through which tests make it
+// fail as a read-only or full disk would; the default is the real call.
 struct OfficeLogState {
-  int (*open)(const char* path, int flags, mode_t mode);
-  ssize_t (*write)(int fd, const void* data, size_t size);
+  WriteCall write = ::write;
 };
 extern OfficeLogState office_log_state;
 void reset_office_log();
