@@ -172,7 +172,7 @@ std::vector<std::string> files_holding(const std::filesystem::path& folder,
 }
 
 // Key-file lines "line n holds text", CR LF ended, lines up to count.
-std::string key_file(std::vector<std::pair<int, std::string>> lines, int count = 283) {
+std::string key_file(const std::vector<std::pair<int, std::string>>& lines, int count = 283) {
   std::vector<std::string> values(static_cast<std::size_t>(count) + 1);
   for (const auto& [line, text] : lines) values[static_cast<std::size_t>(line)] = text;
   std::string bytes;

@@ -535,8 +535,7 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   if (files_state.on_replaced && file) {
     old_bytes = read_file_bytes(file->lock.get(), file->info, *target);
   }
-  const Outcome outcome =
-      write_file(target, file, bytes, new_file_mode, group_shared, expected, written);
+  Outcome outcome = write_file(target, file, bytes, new_file_mode, group_shared, expected, written);
   if (files_state.on_replaced) tell_replaced(*target, file, std::move(old_bytes), outcome);
   return outcome;
 }
