@@ -174,7 +174,6 @@ platform::ReplaceResult replace_recorded(const RecordedSave& save,
                                          const platform::FileVersion* expected,
                                          platform::FileVersion* written,
                                          platform::ReplaceCause* cause) {
-  save_records_state.problem.clear();
   bool recorded = false;
   platform::files_state.on_replaced = [&](const platform::Replaced& replaced) {
     recorded = true;

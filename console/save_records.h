@@ -27,8 +27,8 @@ namespace console {
 
 struct SaveRecordsState {
   std::string program;  // as records name it: "vekinstl"
-  // Why the last save's record or the version it replaced was not kept, for
-  // the operator; empty when both were.
+  // Why records or the version a save replaced were not kept since the
+  // operator was last told; empty when all were.
   std::string problem;
 };
 
