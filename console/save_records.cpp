@@ -162,9 +162,12 @@ void record_replaced(const RecordedSave& save, const platform::Replaced& replace
       add_problem(kept.path + ": " + why);
     }
   } else if (replaced.had_file) {
+    // What it held is not known: no line can be told changed.
     record += " version not kept " + quoted("the file could not be read");
   }
-  record += changed_lines(save.file, replaced.old_bytes.value_or(""), save.bytes);
+  if (replaced.old_bytes || !replaced.had_file) {
+    record += changed_lines(save.file, replaced.old_bytes.value_or(""), save.bytes);
+  }
   write_record(record, platform::LogLevel::info);
 }
 
