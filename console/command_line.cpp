@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "console/history.h"
 #include "console/report.h"
 #include "platform/pc/cp437.h"
 #include "platform/printer/printer_ports.h"
@@ -63,6 +64,33 @@ OptionOutput run_report(const CommandLineProgram& program, std::string_view code
   return {status, printer.bytes()};
 }
 
+OptionOutput with_errors(const CommandLineProgram& program, std::FILE* err, const OptionRun& run) {
+  if (!run.err.empty()) {
+    write(err, std::string(program.name) + ": " + platform::escape_control_bytes(run.err) + "\n");
+  }
+  return {run.status, run.out};
+}
+
+OptionOutput run_history(const CommandLineProgram& program, std::string_view argument,
+                         std::FILE* err) {
+  const DataFileCode named = program.data_file(argument);
+  const std::string restore = std::string(program.name) + " --restore " + std::string(argument);
+  return with_errors(program, err, list_history(*named.file, named.code, restore));
+}
+
+// The restore is a save, and its record's time is the system clock's.
+OptionOutput run_restore(const CommandLineProgram& program, std::string_view argument,
+                         std::string_view version, std::FILE* err) {
+  OptionRun run;
+  platform::CollectingPrinter printer;
+  platform::run_without_terminal(printer, [&] {
+    const DataFileCode named = program.data_file(argument);
+    run = restore_version(*named.file, named.code, version);
+    return run.status;
+  });
+  return with_errors(program, err, run);
+}
+
 OptionOutput run_option(const std::vector<std::string>& arguments,
                         const CommandLineProgram& program, std::FILE* err) {
   const std::string& typed = arguments[0];
@@ -78,6 +106,19 @@ OptionOutput run_option(const std::vector<std::string>& arguments,
     }
     return option == "--check" ? run_check(program, arguments[1], err)
                                : run_report(program, arguments[1], err);
+  }
+  if (option == "--history") {
+    if (arguments.size() != 2 || arguments[1].empty()) {
+      return refuse(program, err, "--history takes one " + std::string(program.code_name));
+    }
+    return run_history(program, arguments[1], err);
+  }
+  if (option == "--restore") {
+    if (arguments.size() != 3 || arguments[1].empty()) {
+      return refuse(program, err,
+                    "--restore takes one " + std::string(program.code_name) + " and a version");
+    }
+    return run_restore(program, arguments[1], arguments[2], err);
   }
   if (option == "--help" || option == "--version") {
     return refuse(program, err, typed + " takes no arguments");

@@ -1,6 +1,6 @@
 // The command-line options both programs take besides their interactive
-// form: --help (-h), --version (-V), --check CODE and --report CODE, each run
-// without a terminal.
+// form: --help (-h), --version (-V), --check CODE, --report CODE, --history
+// CODE and --restore CODE VERSION, each run without a terminal.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/data_file.h"
 #include "console/file_check.h"
 
 namespace console {
@@ -21,6 +22,12 @@ struct LoadedFile {
   std::string problem;  // why it was not read
 };
 
+// The data file a code names, for --history and --restore.
+struct DataFileCode {
+  const DataFileDescription* file = nullptr;
+  std::string code;
+};
+
 struct CommandLineProgram {
   std::string_view name;       // as typed at the shell: "vekinstl"
   std::string_view help;       // the text of --help
@@ -29,6 +36,9 @@ struct CommandLineProgram {
   // Resets the program and reads the file the code names into the form's
   // values, as the program holds them on its screens before any edit.
   LoadedFile (*load)(std::string_view code);
+  // Resets the program, so that its records name it and its fields, and
+  // gives the data file the argument names.
+  DataFileCode (*data_file)(std::string_view argument);
 };
 
 // Exit statuses of --check; --report has the first and the last.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/editor.h"
+#include "console/save_records.h"
 #include "console/screen.h"
 #include "platform/pc/pc.h"
 
@@ -16,6 +17,7 @@ void reset_console() {
   reset_editor();
   reset_form();
   reset_report();
+  reset_save_records();
 }
 
 void set_program(const ProgramProfile& program) {
@@ -27,6 +29,7 @@ void set_program(const ProgramProfile& program) {
   form_state.form_loop = program.form_loop;
   form_state.variant = program.variant;
   set_report_texts(program.report);
+  save_records_state.program = program.name;
 }
 
 void run_session(std::string_view screen_list, const ClosingQuestions& questions,
@@ -36,8 +39,9 @@ void run_session(std::string_view screen_list, const ClosingQuestions& questions
     // The DOS programs said nothing of a failed save; an operator who thinks
     // the edits are kept would lose them.
     std::string reason;
-    if (ask_yes_no(questions.save) && save(&reason) == SaveResult::failed) {
-      report_error(ErrorCode::data_file_write, reason);
+    if (ask_yes_no(questions.save)) {
+      if (save(&reason) == SaveResult::failed) report_error(ErrorCode::data_file_write, reason);
+      report_record_problem();
     }
     if (ask_yes_no(questions.print)) print_details();
     if (ask_yes_no(questions.exit)) return;

@@ -19,6 +19,7 @@ inline constexpr int exit_usage = 2;  // fewer than two arguments
 
 // Everything in which the two programs' use of the library differs.
 struct ProgramProfile {
+  std::string_view name;                   // as typed at the shell and named in records: "vekinstl"
   std::span<const MessageEntry> messages;  // the codes it words otherwise than the library
   std::span<const ScreenBuilder> screens;  // builders of screens 1, 2, ... in report order
   FormLoop form_loop = nullptr;            // run_form unless the program has its own
@@ -26,7 +27,7 @@ struct ProgramProfile {
   ReportTexts report;
 };
 
-// Resets the screen, messages, editor, form and report state.
+// Resets the screen, messages, editor, form, report and save-record state.
 void reset_console();
 
 // Hands the library the program's differences; call after reset_console.
@@ -40,9 +41,9 @@ struct ClosingQuestions {
 };
 
 // The cycle of both programs' main loops: the screens of screen_list, then the
-// save question (save writes the data file; a failed save is told), the print
-// question and the exit question. No to the exit question runs the screens
-// again with the edits kept.
+// save question (save writes the data file; a failed save is told, and so is a
+// record of it that could not be kept), the print question and the exit
+// question. No to the exit question runs the screens again with the edits kept.
 void run_session(std::string_view screen_list, const ClosingQuestions& questions,
                  SaveResult (*save)(std::string* reason));
 

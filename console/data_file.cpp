@@ -6,6 +6,7 @@
 
 #include "console/form.h"
 #include "console/messages.h"
+#include "console/save_records.h"
 #include "console/screen.h"
 #include "console/text.h"
 
@@ -30,7 +31,7 @@ SaveResult replace_unless_declined(const DataFileDescription& file, const std::s
     platform::ReplaceCause cause;
     platform::files_state.on_lock_wait = show_lock_wait;
     const platform::ReplaceResult result =
-        platform::replace_file_version(path, bytes, expected, &version, file.new_file_mode, &cause);
+        replace_recorded({file, path, bytes}, &expected, &version, &cause);
     platform::files_state.on_lock_wait = nullptr;
     if (result == platform::ReplaceResult::replaced) return SaveResult::saved;
     if (result != platform::ReplaceResult::changed) {
@@ -40,7 +41,9 @@ SaveResult replace_unless_declined(const DataFileDescription& file, const std::s
     // Yes overwrites the file as it was when asked: a change made while the
     // question waits is asked about again, never overwritten unseen.
     expected = platform::file_version(path);
-    if (!ask_yes_no(file.changed_question)) return SaveResult::declined;
+    const bool overwrite = ask_yes_no(file.changed_question);
+    record_overwrite_answer(path, overwrite);
+    if (!overwrite) return SaveResult::declined;
   }
 }
 

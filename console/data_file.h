@@ -57,6 +57,9 @@ struct DataFileDescription {
   std::span<const ReadGroup> read_groups = {};  // how a load reads the lines, in order
   std::span<const ColourLine> colour_lines = {};
   std::span<const ColourRegion> colour_regions = {};  // in the colour table's order
+  // A line whose value no record, log or listing ever shows in any form, only
+  // that it changed (the user file's password); 0 for none.
+  int secret_line = 0;
   // What the program writes when it creates the file itself: this many lines,
   // empty but for new_file_lines. 0 when only a save of the form creates it.
   int new_file_line_count = 0;

@@ -62,6 +62,7 @@ inline constexpr DataFileDescription user_file_description = {
     .read_groups = user_file_lines::read_groups,
     .colour_lines = user_file_lines::colour_lines,
     .colour_regions = user_file_lines::colour_regions,
+    .secret_line = user_file_lines::password,
     .line_end = "\n",
     // A new user file holds a password: only its owner may read it (and, in
     // an office folder shared by its group, that group, which edits it).

@@ -14,6 +14,7 @@
 #include "console/text.h"
 #include "platform/files/files.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/system_log.h"
 
 namespace fuzz_support {
 
@@ -92,6 +93,15 @@ void skip_flushes() {
   platform::files_state.calls.fsync_folder = [](int) { return 0; };
 }
 
+namespace {
+
+// The records of the saves stay out of the machine's system log.
+void quiet_system_log() {
+  platform::system_log_state.write = [](platform::LogLevel, std::string_view) {};
+}
+
+}  // namespace
+
 void write_file(const std::filesystem::path& path, std::string_view bytes) {
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -135,6 +145,7 @@ void check_round_trip(const console::DataFileDescription& file, std::string_view
   platform::reset_pc(&backend);
   platform::reset_files();
   skip_flushes();
+  quiet_system_log();
 
   const bool too_large = bytes.size() > platform::data_file_size_limit;
   check(static_cast<bool>(load()) == !too_large, "a file within the size limit loads");
@@ -177,6 +188,7 @@ void run_session(std::vector<platform::KeyCode> keys, const std::function<void()
   platform::reset_pc(&backend);
   platform::reset_files();
   skip_flushes();
+  quiet_system_log();
   try {
     session();
   } catch (const platform::ProgramExit&) {

@@ -13,7 +13,9 @@
 
 #include "console/user_file_description.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/files/earlier_versions.h"
 #include "platform/files/files.h"
+#include "platform/files/office_log.h"
 #include "platform/pc/pc.h"
 #include "usersetup/user_setup.h"
 
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = entry.path().filename().string();
     fuzz_support::check(!fuzz_support::is_temporary_name(name), "no temporary file is left");
     if (name == path && fuzz_support::read_file(name) == user_file) continue;
+    // The records of the saves and the bytes they replaced are no user files.
+    if (name == platform::office_log_path || name == platform::earlier_versions_folder) continue;
     const std::optional<std::string> saved = fuzz_support::read_file(entry.path());
     fuzz_support::check(
         saved && fuzz_support::has_saved_shape(*saved, console::user_file_description),

@@ -28,4 +28,9 @@ console::LoadedFile load_key_file_for_report(std::string_view argument) {
   return loaded;
 }
 
+console::DataFileCode key_file_code(std::string_view argument) {
+  reset_installer();
+  return {&key_file_description, application_code_argument(argument)};
+}
+
 }  // namespace installer

@@ -1,5 +1,5 @@
-// The installer's readings of a key file for scripts: vekinstl --check AA
-// and vekinstl --report AA.
+// The installer's readings of a key file for scripts: vekinstl --check AA,
+// --report AA, --history AA and --restore AA VERSION.
 #pragma once
 
 #include <string_view>
@@ -16,5 +16,8 @@ console::FileCheck check_key_file(std::string_view argument);
 // Resets the installer and reads that key file into the form's values, as
 // the log-in does; nothing is asked and nothing is created.
 console::LoadedFile load_key_file_for_report(std::string_view argument);
+
+// Resets the installer and names the key file of the argument's application code.
+console::DataFileCode key_file_code(std::string_view argument);
 
 }  // namespace installer

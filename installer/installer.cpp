@@ -114,6 +114,7 @@ void reset_installer() {
   reset_key_file();
   installer_state = InstallerState{};
   console::ProgramProfile program;
+  program.name = "vekinstl";
   program.messages = installer_messages;
   program.screens = install_screen_builders;
   program.report.header = "\r\nInstallation Details on ";

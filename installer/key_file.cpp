@@ -3,6 +3,7 @@
 
 #include "console/form.h"
 #include "console/messages.h"
+#include "console/save_records.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "installer/default_key_file.h"
@@ -28,6 +29,7 @@ platform::FileRead load_key_file(std::string_view application_code) {
         console::data_file_path(key_file_description, application_code);
     if (!path) return read;
     if (!create_key_file(*path)) console::report_error(console::ErrorCode::data_file_write);
+    console::report_record_problem();
   }
 }
 
@@ -46,9 +48,10 @@ bool ask_create(std::string_view name) {
 
 bool create_key_file(const std::string& path) {
   // Never over a file another program made meanwhile: that one is then read.
-  const platform::ReplaceResult result = platform::replace_file_version(
-      path, console::new_file_bytes(key_file_description), platform::FileVersion{}, nullptr,
-      key_file_description.new_file_mode);
+  const std::string bytes = console::new_file_bytes(key_file_description);
+  const platform::FileVersion none;
+  const platform::ReplaceResult result =
+      console::replace_recorded({key_file_description, path, bytes}, &none, nullptr, nullptr);
   return result == platform::ReplaceResult::replaced || result == platform::ReplaceResult::changed;
 }
 

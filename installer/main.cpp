@@ -13,6 +13,8 @@ constexpr std::string_view help_text =
     R"(Usage: vekinstl /UUU AA
        vekinstl --check AA
        vekinstl --report AA
+       vekinstl --history AA
+       vekinstl --restore AA VERSION
        vekinstl --help | --version
 
 Edits keys/key.AA, the key file of application AA of the office in the
@@ -25,14 +27,26 @@ current folder, through eight screens, in the colours of user UUU
   --report AA    write the installation details of keys/key.AA to standard
                  output, as the printer gets them; exit status 0, or 2 when
                  the file cannot be read; writes no file
+  --history AA   write the records of keys/key.AA's saves from the office
+                 log vek-saves.log, oldest first, then the earlier versions
+                 kept in vek-versions/; exit status 0, 1 when the log holds
+                 none, 2 when it cannot be read
+  --restore AA VERSION
+                 put back that earlier version of keys/key.AA, as a save
+                 that is recorded; exit status 0, 1 when that version is not
+                 kept, 2 when it cannot be restored
   -h, --help     show this text
   -V, --version  show the version
 
 VEK_PRINTER names the printer the details report goes to; see vekinstl(1).
 )";
 
-constexpr console::CommandLineProgram program = {
-    "vekinstl", help_text, "AA", installer::check_key_file, installer::load_key_file_for_report};
+constexpr console::CommandLineProgram program = {"vekinstl",
+                                                 help_text,
+                                                 "AA",
+                                                 installer::check_key_file,
+                                                 installer::load_key_file_for_report,
+                                                 installer::key_file_code};
 
 }  // namespace
 

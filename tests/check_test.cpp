@@ -346,37 +346,10 @@ TEST_F(CheckTest, user_setup_save_after_paging_through_the_screens_cuts_what_the
       {name_line});
 }
 
-struct OptionRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-OptionRun run_options(const std::vector<std::string>& arguments,
-                      const console::CommandLineProgram& program) {
-  OptionRun run{};
-  char* out_bytes = nullptr;
-  char* err_bytes = nullptr;
-  std::size_t out_size = 0;
-  std::size_t err_size = 0;
-  std::FILE* out = open_memstream(&out_bytes, &out_size);
-  std::FILE* err = open_memstream(&err_bytes, &err_size);
-  run.status = console::run_option_form(arguments, program, out, err);
-  std::fclose(out);
-  std::fclose(err);
-  run.out.assign(out_bytes, out_size);
-  run.err.assign(err_bytes, err_size);
-  std::free(out_bytes);
-  std::free(err_bytes);
-  return run;
-}
-
-constexpr console::CommandLineProgram installer_program = {"vekinstl", "help text\n", "AA",
-                                                           installer::check_key_file,
-                                                           installer::load_key_file_for_report};
-constexpr console::CommandLineProgram user_setup_program = {"vekuser", "help text\n", "UUU",
-                                                            usersetup::check_user_file,
-                                                            usersetup::load_user_file_for_report};
+using test_support::installer_program;
+using test_support::OptionRun;
+using test_support::run_options;
+using test_support::user_setup_program;
 
 TEST_F(CheckTest, option_form_statuses_and_output) {
   ScratchFolder folder;

@@ -378,14 +378,16 @@ TEST_F(ReportTest, the_report_option_prints_what_a_session_that_leaves_at_once_p
     std::size_t width;
   };
   const Case cases[] = {
-      {{"vekinstl", "", "AA", installer::check_key_file, installer::load_key_file_for_report},
+      {{"vekinstl", "", "AA", installer::check_key_file, installer::load_key_file_for_report,
+        installer::key_file_code},
        "XY",
        installer::run_installer,
        {"/ABC", "XY"},
        {key_esc, 'n', 'y', 'y'},
        practice,
        40},
-      {{"vekuser", "", "UUU", usersetup::check_user_file, usersetup::load_user_file_for_report},
+      {{"vekuser", "", "UUU", usersetup::check_user_file, usersetup::load_user_file_for_report,
+        usersetup::user_file_code},
        "ABC",
        usersetup::run_user_setup,
        {"/x", "y"},

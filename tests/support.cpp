@@ -1,19 +1,56 @@
 // Test support shared by the unit tests.
 #include "tests/support.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "console/console.h"
 #include "platform/files/files.h"
+#include "platform/files/office_log.h"
+#include "platform/pc/system_log.h"
 
 namespace test_support {
+
+std::vector<std::string>& system_log_records() {
+  static std::vector<std::string> records;
+  return records;
+}
+
+void keep_system_log_for_test() {
+  system_log_records().clear();
+  platform::system_log_state.write = [](platform::LogLevel, std::string_view text) {
+    system_log_records().emplace_back(text);
+  };
+}
+
+OptionRun run_options(const std::vector<std::string>& arguments,
+                      const console::CommandLineProgram& program) {
+  OptionRun run{};
+  char* out_bytes = nullptr;
+  char* err_bytes = nullptr;
+  std::size_t out_size = 0;
+  std::size_t err_size = 0;
+  std::FILE* out = open_memstream(&out_bytes, &out_size);
+  std::FILE* err = open_memstream(&err_bytes, &err_size);
+  run.status = console::run_option_form(arguments, program, out, err);
+  std::fclose(out);
+  std::fclose(err);
+  run.out.assign(out_bytes, out_size);
+  run.err.assign(err_bytes, err_size);
+  std::free(out_bytes);
+  std::free(err_bytes);
+  return run;
+}
 
 void HeadlessTest::SetUp() {
   backend = platform::HeadlessBackend{};
   platform::reset_pc(&backend);
   platform::reset_files();
+  platform::reset_office_log();
+  keep_system_log_for_test();
   console::reset_console();
 }
 

@@ -9,8 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "console/command_line.h"
+#include "installer/check.h"
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/pc.h"
+#include "usersetup/check.h"
 
 namespace test_support {
 
@@ -27,6 +30,11 @@ class HeadlessTest : public ::testing::Test {
 
   platform::HeadlessBackend backend;
 };
+
+// The records the test sent to the system log, which never reach the machine's log.
+std::vector<std::string>& system_log_records();
+// Sends the system log's records to system_log_records.
+void keep_system_log_for_test();
 
 // A fresh empty folder that the test works in; the previous current folder is
 // restored and the folder removed when it goes.
@@ -49,6 +57,32 @@ class ScratchFolder {
   std::filesystem::path outside_;
   std::filesystem::path previous_;
 };
+
+// What an option form wrote and its exit status.
+struct OptionRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program's option form on the arguments, keeping what it writes.
+OptionRun run_options(const std::vector<std::string>& arguments,
+                      const console::CommandLineProgram& program);
+
+inline constexpr console::CommandLineProgram installer_program = {
+    "vekinstl",
+    "help text\n",
+    "AA",
+    installer::check_key_file,
+    installer::load_key_file_for_report,
+    installer::key_file_code};
+inline constexpr console::CommandLineProgram user_setup_program = {
+    "vekuser",
+    "help text\n",
+    "UUU",
+    usersetup::check_user_file,
+    usersetup::load_user_file_for_report,
+    usersetup::user_file_code};
 
 // The source tree's test data and the sample office.
 std::filesystem::path source_dir();

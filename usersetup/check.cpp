@@ -28,4 +28,9 @@ console::LoadedFile load_user_file_for_report(std::string_view user_code) {
           static_cast<bool>(read), read ? std::string() : platform::read_problem_words(read)};
 }
 
+console::DataFileCode user_file_code(std::string_view user_code) {
+  reset_user_setup();
+  return {&console::user_file_description, std::string(user_code)};
+}
+
 }  // namespace usersetup

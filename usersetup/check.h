@@ -1,5 +1,5 @@
-// The user setup's readings of a user file for scripts: vekuser --check UUU
-// and vekuser --report UUU.
+// The user setup's readings of a user file for scripts: vekuser --check UUU,
+// --report UUU, --history UUU and --restore UUU VERSION.
 #pragma once
 
 #include <string_view>
@@ -16,5 +16,8 @@ console::FileCheck check_user_file(std::string_view user_code);
 // Resets the user setup and reads that user file into the form's values, as
 // choosing the user does.
 console::LoadedFile load_user_file_for_report(std::string_view user_code);
+
+// Resets the user setup and names the user file of the code.
+console::DataFileCode user_file_code(std::string_view user_code);
 
 }  // namespace usersetup

@@ -39,6 +39,7 @@ void reset_user_setup() {
   console::reset_console();
   user_setup_state = UserSetupState{};
   console::ProgramProfile program;
+  program.name = "vekuser";
   program.messages = user_setup_messages;
   program.screens = user_screen_builders;
   // The user form builds and draws its screen every time it is entered.

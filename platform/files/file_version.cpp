@@ -121,14 +121,11 @@ OpenFileReading read_open_file(int fd) {
   return {std::nullopt, {}, EAGAIN};
 }
 
-bool is_still_version(const FileVersion& expected, int fd, const struct stat& info,
-                      const std::string& path) {
-  if (fd < 0) return !expected.exists;
-  if (!expected.exists) return false;
-  FileVersion now = version_of(info);
-  now.bytes = expected.bytes;
-  if (now != expected) return false;
+std::optional<std::string> read_file_bytes(int fd, const struct stat& info,
+                                           const std::string& path) {
   OpenFileReading reading = read_open_file(fd);
+  // A descriptor opened only for writing (a file this saver may write but
+  // not read) is read through a new one, if that is still the same file.
   if (!reading.bytes && reading.error == EBADF) {
     const OwnedDescriptor reader(
         ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -138,7 +135,17 @@ bool is_still_version(const FileVersion& expected, int fd, const struct stat& in
       reading = read_open_file(reader.get());
     }
   }
-  return reading.bytes == expected.bytes;
+  return std::move(reading.bytes);
+}
+
+bool is_still_version(const FileVersion& expected, int fd, const struct stat& info,
+                      const std::string& path) {
+  if (fd < 0) return !expected.exists;
+  if (!expected.exists) return false;
+  FileVersion now = version_of(info);
+  now.bytes = expected.bytes;
+  if (now != expected) return false;
+  return read_file_bytes(fd, info, path) == expected.bytes;
 }
 
 }  // namespace platform

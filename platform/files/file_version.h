@@ -34,6 +34,11 @@ struct OpenFileReading {
 // file larger than data_file_size_limit.
 OpenFileReading read_open_file(int fd);
 
+// The bytes of the file open at fd, whose stat is info; where fd was opened
+// for writing only, read through path where it names the same file.
+std::optional<std::string> read_file_bytes(int fd, const struct stat& info,
+                                           const std::string& path);
+
 // True when the file open at fd (-1: there is none), whose stat is info, is
 // the version expected: the same stat fields and the same bytes. path names
 // the same file, to read it where fd was opened for writing only.

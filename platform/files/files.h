@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,8 @@ struct FoundName {
   std::optional<std::string> entry;  // nothing where no entry matched
 };
 
+struct Replaced;
+
 struct FilesState {
   FileCalls calls;  // the system calls in use
   // How long a save waits for another program's save of the same file.
@@ -91,6 +94,10 @@ struct FilesState {
   // for; the screen is shown as it leaves it. Esc during the wait gives the
   // save up (ReplaceResult::given_up).
   void (*on_lock_wait)(const LockHolder& holder) = nullptr;
+  // Told once a save that had its turn has come to its result, while it still
+  // holds the file's locks, with what it replaced: so that the save's record
+  // and the bytes it replaced are kept in the same turn as the save.
+  std::function<void(const Replaced& replaced)> on_replaced;
 };
 
 extern FilesState files_state;
@@ -210,6 +217,20 @@ struct ReplaceCause {
   std::optional<LockHolder> holder;  // for locked and given_up
 };
 
+// What a save that had its turn replaced, and what it came to.
+struct Replaced {
+  std::string path;  // the file, its links followed
+  bool had_file = false;
+  // The file's bytes before the save; nothing for a new file, or one this
+  // saver may write but not read.
+  std::optional<std::string> old_bytes;
+  mode_t old_mode = 0;  // permission bits of the file replaced
+  gid_t old_group = 0;
+  ReplaceResult result = ReplaceResult::replaced;
+  SaveStep step = SaveStep::none;  // for a failure: the step and its errno
+  int error = 0;
+};
+
 // Replaces the contents of the file with bytes, or creates it. A symbolic link
 // is followed: the file it points to is replaced, if it stays in the current
 // folder (else cannot_create). Saves of one file by several
@@ -256,6 +277,10 @@ ReplaceResult replace_file_version(const std::string& path, std::string_view byt
 // An account: its name and uid ("alice (uid 1001)"), or the uid alone where
 // this machine knows no name, as for ids no account has.
 std::string account_words(uid_t uid);
+
+// Why a system call failed, errno error, for the account saver: "the disk is
+// full", "permission denied for alice (uid 1001)".
+std::string error_words(int error, uid_t saver);
 
 // Why the file was not read: "permission denied for uid 1001", "a folder,
 // not a file".

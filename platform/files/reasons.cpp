@@ -56,6 +56,8 @@ std::string holder_account(const LockHolder& holder) {
   return {};
 }
 
+}  // namespace
+
 std::string error_words(int error, uid_t saver) {
   switch (error) {
     case EACCES:
@@ -75,8 +77,6 @@ std::string error_words(int error, uid_t saver) {
       return std::strerror(error);
   }
 }
-
-}  // namespace
 
 std::string account_words(uid_t uid) {
   std::string number = "uid " + std::to_string(uid);

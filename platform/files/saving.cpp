@@ -594,6 +594,29 @@ Placement put_in_place(const Temporary& copy, const std::string& path,
   return {Placed::done};
 }
 
+// Looked at again before anything is removed or written: what another save
+// wrote in the lock file meanwhile would have landed by now.
+Outcome turn_lost(const std::string& target) {
+  return Outcome{ReplaceResult::locked, SaveStep::lock, 0, lock_file_holder(lock_file_path(target)),
+                 true};
+}
+
+Outcome write_file(const std::string& target, const LockFile& lock_file,
+                   std::optional<LockedFile>& file, std::string_view bytes, mode_t new_file_mode,
+                   bool group_shared, const FileVersion* expected, FileVersion& written);
+
+// Tells on_replaced what the save came to, its locks still held.
+void tell_replaced(const std::string& target, const std::optional<LockedFile>& file,
+                   std::optional<std::string> old_bytes, const Outcome& outcome) {
+  Replaced replaced{target, file.has_value(), std::move(old_bytes), 0,
+                    0,      outcome.result,   outcome.step,         outcome.error};
+  if (file) {
+    replaced.old_mode = file->info.st_mode & 07777;
+    replaced.old_group = file->info.st_gid;
+  }
+  files_state.on_replaced(replaced);
+}
+
 // A save: its turn (the lock file, the file's lock, the version check), the
 // way it takes, the writing, and for a copy putting it in place.
 Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file_mode,
@@ -618,36 +641,48 @@ Outcome replace(const std::string& path, std::string_view bytes, mode_t new_file
   if (expected != nullptr && !is_expected_version(*expected, file, *target)) {
     return Outcome{ReplaceResult::changed};
   }
-  // Looked at again before anything is removed or written: what another
-  // save wrote in the lock file meanwhile would have landed by now.
-  const auto turn_lost = [&target] {
-    return Outcome{ReplaceResult::locked, SaveStep::lock, 0,
-                   lock_file_holder(lock_file_path(*target)), true};
-  };
-  if (!lock_file.is_still_held()) return turn_lost();
+  if (!lock_file.is_still_held()) return turn_lost(*target);
   clear_earlier_saves(*target, lock_file, file);
+  // Read before the writing, which may go in place over them.
+  std::optional<std::string> old_bytes;
+  if (files_state.on_replaced && file) {
+    old_bytes = read_file_bytes(file->lock.get(), file->info, *target);
+  }
+  Outcome outcome =
+      write_file(*target, lock_file, file, bytes, new_file_mode, group_shared, expected, written);
+  // A save that lost its turn is tried again, and told when it is done.
+  if (files_state.on_replaced && !outcome.turn_lost) {
+    tell_replaced(*target, file, std::move(old_bytes), outcome);
+  }
+  return outcome;
+}
 
-  Choice choice = choose_way(*target, file, new_file_mode, group_shared);
+// The writing of a save that has its turn: the way it takes, and for a copy
+// putting it in place.
+Outcome write_file(const std::string& target, const LockFile& lock_file,
+                   std::optional<LockedFile>& file, std::string_view bytes, mode_t new_file_mode,
+                   bool group_shared, const FileVersion* expected, FileVersion& written) {
+  Choice choice = choose_way(target, file, new_file_mode, group_shared);
   if (choice.way == Way::none) {
     return failure(ReplaceResult::cannot_create, SaveStep::create_copy, choice.error);
   }
   if (choice.way != Way::atomic) {
-    if (!lock_file.is_still_held()) return turn_lost();
-    return write_in_place(*target, file->info, bytes, written);
+    if (!lock_file.is_still_held()) return turn_lost(target);
+    return write_in_place(target, file->info, bytes, written);
   }
   if (std::optional<Outcome> failed = write_copy(*choice.copy, bytes)) return *failed;
   if (!lock_file.is_still_held()) {
     remove_copy(*choice.copy);
-    return turn_lost();
+    return turn_lost(target);
   }
   // A new file expected to be new never replaces one another save created meanwhile.
   const bool never_replace = !file && expected != nullptr;
   const bool turn_kept = lock_file.result() == LockFileResult::held;
   const Placement placement =
-      put_in_place(*choice.copy, *target, file, turn_kept, never_replace, bytes, written);
+      put_in_place(*choice.copy, target, file, turn_kept, never_replace, bytes, written);
   // Writing in place needs no more than the file's own write permission.
   if (placement.placed == Placed::rename_refused) {
-    return write_in_place(*target, file->info, bytes, written);
+    return write_in_place(target, file->info, bytes, written);
   }
   if (placement.placed == Placed::name_taken) {
     return Outcome{ReplaceResult::changed};

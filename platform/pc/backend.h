@@ -21,7 +21,8 @@ struct LocalTime {
   int minute = 0;
   int second = 0;
   int millisecond = 0;
-  int weekday = 6;  // 0 Sunday .. 6 Saturday
+  int weekday = 6;             // 0 Sunday .. 6 Saturday
+  int utc_offset_minutes = 0;  // of the time zone in force: east of Greenwich is positive
 };
 
 // What a wait for input brought.

@@ -59,7 +59,8 @@ LocalTime HeadlessBackend::local_time() {
                    static_cast<int>(clock.minutes().count()),
                    static_cast<int>(clock.seconds().count()),
                    static_cast<int>(clock.subseconds().count()),
-                   static_cast<int>(weekday{date}.c_encoding())};
+                   static_cast<int>(weekday{date}.c_encoding()),
+                   0};
 }
 
 void HeadlessBackend::set_time(const LocalTime& time) {

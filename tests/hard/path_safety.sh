@@ -22,6 +22,8 @@ outside_calls() {
        inside && /^(open|creat|rename|link|symlink|mkdir|truncate|unlink)/ && / = [0-9]+$/' "$1" |
     # What a lock file tells of its holder: the machine and its processes, read only.
     grep -vE '^openat\(AT_FDCWD, "(/proc/[0-9]+/stat|/proc/locks|/etc/machine-id|/proc/sys/kernel/random/boot_id)", O_RDONLY(\|O_CLOEXEC)?\)' |
+    # What a save's record tells of its saver: the account's name, read only.
+    grep -vE '^openat\(AT_FDCWD, "(/etc/nsswitch\.conf|/etc/passwd|/etc/ld\.so\.cache|/(usr/)?lib/[^"]*/libnss_[a-z]+\.so[.0-9]*)", O_RDONLY(\|O_CLOEXEC)?\)' |
     while IFS= read -r call; do
       # Every quoted path of the call, relative ones taken from the office.
       printf '%s\n' "$call" | grep -o '"[^"]*"' | tr -d '"' | while IFS= read -r path; do

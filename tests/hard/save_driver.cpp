@@ -52,6 +52,7 @@
 #include "platform/files/files.h"
 #include "platform/pc/headless_backend.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/system_log.h"
 #include "usersetup/user_file.h"
 #include "usersetup/user_setup.h"
 
@@ -199,6 +200,11 @@ class Operator final : public platform::Backend {
     }
     // A user whose file does not open is taken as a new one.
     if (lines.find("Is This A New User?") != std::string::npos) return key_input('y');
+    // A save whose record could not be kept is done: the operator reads the
+    // message and goes on.
+    if (lines.find("The Record Of This Save Could Not Be Kept") != std::string::npos) {
+      return key_input(platform::key_enter);
+    }
     if (lines.find("Could Not Be Written") != std::string::npos) {
       session.told = true;
       return end_session();
@@ -436,6 +442,8 @@ int main(int argc, char** argv) {
       return 64;
     }
   }
+  // The records of the saves stay out of the machine's system log.
+  platform::system_log_state.write = [](platform::LogLevel, std::string_view) {};
   driver.real = platform::files_state.calls;
   // No failure is injected in the calls of the lock file alone (whether its
   // holder runs, its link, its text) nor in the removal of a name.
