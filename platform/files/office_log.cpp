@@ -19,6 +19,8 @@ namespace platform {
 
 namespace {
 
+constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
+
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 // The log open for appending; a link at its name is never followed, and a
@@ -41,7 +43,6 @@ OwnedDescriptor open_for_appending(const char* path) {
 // them. Written directly, the record goes as one request, which the server
 // appends whole.
 void write_whole_on_fuse(int fd) {
-  constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
   struct statfs file_system {};
   if (::fstatfs(fd, &file_system) != 0 || file_system.f_type != fuse_magic) return;
   const int flags = ::fcntl(fd, F_GETFL);
@@ -106,8 +107,11 @@ std::string mount_type_of(dev_t device) {
 // A share's client that opens no file for appending: smbnetfs fails such an
 // open with EIO, and then refuses every call to the server for seconds.
 bool refuses_appending(const std::string& path) {
+  struct statfs file_system {};
   struct stat folder {};
-  return ::stat(folder_of(path).c_str(), &folder) == 0 &&
+  const std::string folder_path = folder_of(path);
+  return ::statfs(folder_path.c_str(), &file_system) == 0 && file_system.f_type == fuse_magic &&
+         ::stat(folder_path.c_str(), &folder) == 0 &&
          mount_type_of(folder.st_dev) == "fuse.smbnetfs";
 }
 
