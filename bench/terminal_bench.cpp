@@ -380,7 +380,7 @@ std::string scratch_folder() {
 }
 
 std::string scratch_office(const std::string& demo) {
-  const std::string office = scratch_folder();
+  std::string office = scratch_folder();
   std::filesystem::copy(demo, office, std::filesystem::copy_options::recursive);
   return office;
 }
