@@ -2,14 +2,16 @@
 // side with dialog, whiptail and a minimal ncursesw program: startup, bytes per
 // key beside the bytes of the glyphs that key changed, idle processor time and
 // wake-ups, memory, key latency, the system calls of each update and of a
-// printed report, and the time of a user choice and a save beside an office
-// folder of 100,000 files.
+// printed report, the time of a user choice and a save beside an office
+// folder of 100,000 files, the instructions of a start, and the bytes on the
+// wire of an SSH connection to a server of its own on this machine.
 // Each program runs in a pseudo-terminal of 80x25 (xterm-256color, UTF-8) on a
 // scratch copy of the sample office; every figure is the median of the runs,
 // with min and max.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -50,6 +53,7 @@ struct Settings {
   int idle_copies = 50;           // copies whose idle processor time is summed
   int latency_keys = 200;
   int large_folder_files = 100000;  // the files beside the data files in the large office
+  bool smoke = false;  // instructions and SSH for the first program only, no SSH session
 };
 
 // One program under measurement and the keys that exercise it.
@@ -173,10 +177,19 @@ const std::vector<std::string> figure_order = {
     "idle CPU %",
     "idle wake-ups /s",
     "idle copies CPU %",
-    "peak RSS MiB",
+    "startup instructions M",
+    "peak RSS KiB",
     "copies PSS MiB",
     "key latency ms",
     "key latency p95 ms",
+    "SSH first frame B",
+    "SSH typed character B",
+    "SSH Backspace B",
+    "SSH Down B",
+    "SSH Enter B",
+    "SSH PgDn B",
+    "SSH Y/N question B",
+    "SSH editing session B",
 };
 
 // The figures whose bytes are set beside their floor.
@@ -345,14 +358,31 @@ double percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
-std::string scratch_office(const std::string& demo) {
+bool on_path(const std::string& command) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path == nullptr ? "" : path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    folder += '/';
+    folder += command;
+    if (access(folder.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string scratch_folder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vek-bench.XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) {
     std::perror("mkdtemp");
     std::exit(1);
   }
-  std::filesystem::copy(demo, pattern, std::filesystem::copy_options::recursive);
   return pattern;
+}
+
+std::string scratch_office(const std::string& demo) {
+  std::string office = scratch_folder();
+  std::filesystem::copy(demo, office, std::filesystem::copy_options::recursive);
+  return office;
 }
 
 // Dates the office's folders an hour back, as folders that no save has
@@ -390,6 +420,19 @@ std::string large_office(const std::string& demo, int files) {
   return std::filesystem::canonical(office).string();
 }
 
+// The keys of a session one by one: a character, or an escape sequence whole.
+std::vector<std::string> split_keys(const std::string& keys) {
+  std::vector<std::string> split;
+  std::size_t at = 0;
+  while (at < keys.size()) {
+    std::size_t length = 1;
+    if (keys[at] == '\x1b') length = keys.find_first_of("~ABCDFH", at) - at + 1;
+    split.push_back(keys.substr(at, length));
+    at += length;
+  }
+  return split;
+}
+
 // Startup, first frame, the measured keys, latency and peak memory of one process.
 void measure_session(const Program& program, const std::string& office, const Settings& settings,
                      Results& results) {
@@ -418,7 +461,7 @@ void measure_session(const Program& program, const std::string& office, const Se
     // question waits before it is drawn.
     if (step.figure == question_figure) row("Y/N question ms").push_back(reply.latency_ms);
   }
-  row("peak RSS MiB").push_back(proc_kilobytes(child.pid, "status", "VmHWM") / 1024.0);
+  row("peak RSS KiB").push_back(proc_kilobytes(child.pid, "status", "VmHWM"));
   stop_child(child);
 
   if (program.session.empty()) return;
@@ -427,16 +470,11 @@ void measure_session(const Program& program, const std::string& office, const Se
   wait_until_quiet(fresh, std::chrono::milliseconds(300));
   std::size_t session_bytes = 0;
   std::size_t session_floor = 0;
-  std::size_t at = 0;
   // One key at a time, each answered before the next, as an operator types.
-  while (at < program.session.size()) {
-    std::size_t length = 1;
-    if (program.session[at] == '\x1b')
-      length = program.session.find_first_of("~ABCDFH", at) - at + 1;
-    const Reply reply = send_keys(fresh.front(), program.session.substr(at, length));
+  for (const std::string& key : split_keys(program.session)) {
+    const Reply reply = send_keys(fresh.front(), key);
     session_bytes += reply.bytes;
     session_floor += reply.floor;
-    at += length;
   }
   row(session_figure).push_back(static_cast<double>(session_bytes));
   row(floor_of(session_figure)).push_back(static_cast<double>(session_floor));
@@ -647,19 +685,248 @@ void measure_idle(const std::vector<Program>& programs, const std::string& offic
   }
 }
 
+// The instructions of a start: the program under callgrind, ended by SIGTERM
+// once its first screen is drawn and quiet. Callgrind counts instructions, not
+// time, so the figure holds on a busy machine. Nothing when it failed.
+std::optional<double> startup_instructions(const Program& program, const std::string& office) {
+  const std::string counts = office + "/callgrind.out";
+  Program counted = program;
+  counted.argv.insert(counted.argv.begin(),
+                      {"valgrind", "-q", "--tool=callgrind", "--callgrind-out-file=" + counts});
+  std::vector<Child> one{start_child(counted, office)};
+  // Under valgrind a program runs many times slower: a longer quiet ends its frame.
+  wait_until_quiet(one, std::chrono::milliseconds(1000));
+  kill(one.front().pid, SIGTERM);
+  reap_child(one.front(), std::chrono::seconds(20));
+  std::ifstream in(counts);
+  std::string line;
+  std::optional<double> instructions;
+  while (std::getline(in, line)) {
+    if (line.starts_with("summary:")) instructions = std::stod(line.substr(8)) / 1e6;
+  }
+  std::filesystem::remove(counts);
+  return instructions;
+}
+
+// A private SSH server on 127.0.0.1 at an unused port, with its own
+// configuration, host key and authorized key in a scratch folder.
+struct SshLink {
+  pid_t server = -1;
+  int port = 0;
+  std::string folder;  // keys, configuration and the server's log
+  std::string user;
+};
+
+bool ssh_key_made(const std::string& path) {
+  const std::string command = "ssh-keygen -q -t ed25519 -N '' -f '" + path + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+void stop_ssh_link(SshLink& link) {
+  if (link.server > 0) {
+    kill(link.server, SIGTERM);
+    waitpid(link.server, nullptr, 0);
+    link.server = -1;
+  }
+  if (!link.folder.empty()) std::filesystem::remove_all(link.folder);
+}
+
+// The server, once it listens; nothing, with the reason, where it cannot start.
+std::optional<SshLink> start_ssh_link(std::string& reason) {
+  if (access("/usr/sbin/sshd", X_OK) != 0) {
+    reason = "/usr/sbin/sshd is not installed (openssh-server)";
+    return std::nullopt;
+  }
+  for (const char* tool : {"ssh", "ssh-keygen", "ss"}) {
+    if (!on_path(tool)) {
+      reason = std::string(tool) + " is not installed";
+      return std::nullopt;
+    }
+  }
+  const passwd* account = getpwuid(geteuid());
+  SshLink link;
+  link.folder = scratch_folder();
+  link.user = account == nullptr ? "" : account->pw_name;
+  chmod(link.folder.c_str(), 0700);
+  const std::string key = link.folder + "/client_key";
+  if (!ssh_key_made(link.folder + "/host_key") || !ssh_key_made(key)) {
+    reason = "ssh-keygen made no keys";
+    stop_ssh_link(link);
+    return std::nullopt;
+  }
+  std::filesystem::copy_file(key + ".pub", link.folder + "/authorized_keys");
+  // The privilege-separation folder that a root sshd insists on.
+  if (geteuid() == 0) mkdir("/run/sshd", 0755);
+  const std::string config = link.folder + "/sshd_config";
+  const std::string log = link.folder + "/sshd.log";
+  std::random_device random;
+  for (int attempt = 0; attempt < 10 && link.server < 0; ++attempt) {
+    const int port = 20000 + static_cast<int>(random() % 40000);
+    std::ofstream(config) << "ListenAddress 127.0.0.1\nPort " << port << "\nHostKey " << link.folder
+                          << "/host_key\nAuthorizedKeysFile " << link.folder
+                          << "/authorized_keys\nPidFile none\nUsePAM no\nStrictModes no\n"
+                             "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                             "PermitRootLogin prohibit-password\nAllowUsers "
+                          << link.user << "\n";
+    const pid_t server = fork();
+    if (server == 0) {
+      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd >= 0) dup2(fd, STDERR_FILENO);
+      execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-e", "-f", config.c_str(), nullptr);
+      _exit(127);
+    }
+    const auto give_up = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < give_up && waitpid(server, nullptr, WNOHANG) == 0) {
+      std::ifstream in(log);
+      const std::string said{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (said.find("Server listening") != std::string::npos) {
+        link.server = server;
+        link.port = port;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (link.server < 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+  if (link.server < 0) {
+    reason = "sshd does not start";
+    stop_ssh_link(link);
+    return std::nullopt;
+  }
+  return link;
+}
+
+// What the server's end of the link has sent and received so far, as the
+// kernel counts it (ss -ti): the SSH protocol's packets whole, without the TCP
+// and IP headers.
+double link_bytes(const SshLink& link) {
+  const std::string command =
+      "ss -tinH state established '( sport = :" + std::to_string(link.port) + " )'";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return 0;
+  std::string text;
+  char buffer[4096];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, out))
+    text.append(buffer, got);
+  pclose(out);
+  double bytes = 0;
+  for (const std::string name : {"bytes_sent:", "bytes_received:"}) {
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+      bytes += std::strtod(text.c_str() + at + name.size(), nullptr);
+    }
+  }
+  return bytes;
+}
+
+std::string shell_quoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The program run through the link in the pseudo-terminal that `ssh -tt`
+// makes there, its first frame drawn; `before` is what the connection had cost
+// until the program started. The remote shell sleeps a second first, so that
+// the counts stand still between the opening of the session and the program.
+Child start_over_ssh(const Program& program, const std::string& office, const SshLink& link,
+                     double& before) {
+  std::string command =
+      "sleep 1; cd " + shell_quoted(office) + " && exec env TERM=xterm-256color LANG=C.UTF-8";
+  for (const std::string& word : program.argv) command += " " + shell_quoted(word);
+  Program remote = program;
+  remote.argv = {"ssh",
+                 "-F",
+                 "/dev/null",
+                 "-tt",
+                 "-p",
+                 std::to_string(link.port),
+                 "-i",
+                 link.folder + "/client_key",
+                 "-o",
+                 "UserKnownHostsFile=/dev/null",
+                 "-o",
+                 "StrictHostKeyChecking=no",
+                 "-o",
+                 "BatchMode=yes",
+                 "-o",
+                 "LogLevel=ERROR",
+                 link.user + "@127.0.0.1",
+                 command};
+  std::vector<Child> one{start_child(remote, office)};
+  before = 0;
+  auto still_since = Clock::now();
+  const auto give_up = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < give_up && one.front().bytes == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drain(one.front());
+    const double now = link_bytes(link);
+    if (now != before || now == 0) {
+      before = now;
+      still_since = Clock::now();
+    } else if (Clock::now() - still_since > std::chrono::milliseconds(300)) {
+      break;
+    }
+  }
+  wait_until_quiet(one, std::chrono::milliseconds(300));
+  return one.front();
+}
+
+// The bytes on the wire of the first frame and of each measured key over the
+// link, both ways, and of the editing session in a connection of its own.
+void measure_over_ssh(const Program& program, const std::string& office, const SshLink& link,
+                      const Settings& settings, Results& results) {
+  auto row = [&](const std::string& figure) -> std::vector<double>& {
+    return results["SSH " + figure][program.name];
+  };
+  double before = 0;
+  Child child = start_over_ssh(program, office, link, before);
+  if (child.bytes == 0 || before == 0) {
+    std::fprintf(stderr, "%s: no first frame over SSH\n", program.name.c_str());
+    stop_child(child);
+    return;
+  }
+  row("first frame B").push_back(link_bytes(link) - before);
+  for (const std::string& key : program.ready) send_keys(child, key);
+  // Characters typed and taken back, as the latency keys do at the terminal:
+  // the installer's log-in takes the first key for its message and draws its
+  // prompt only after a pause, and the first character typed there makes the
+  // field's colours curses' default.
+  for (int pair = 0; pair < 3; ++pair) {
+    for (const char* key : {"x", "\x7f"}) send_keys(child, key);
+  }
+  for (const Step& step : program.steps) {
+    const double sent_before = link_bytes(link);
+    send_keys(child, step.keys);
+    row(step.figure).push_back(link_bytes(link) - sent_before);
+  }
+  stop_child(child);
+  if (program.session.empty() || settings.smoke) return;
+  Child fresh = start_over_ssh(program, office, link, before);
+  const double session_before = link_bytes(link);
+  for (const std::string& key : split_keys(program.session)) send_keys(fresh, key);
+  row(session_figure).push_back(link_bytes(link) - session_before);
+  stop_child(fresh);
+}
+
 // Bytes are whole; times, processor shares and memory get the decimals that
 // tell them apart.
+int decimals_of(const std::string& figure) {
+  return figure.ends_with("per update") ? 1
+         : figure.ends_with(" B") || figure.ends_with("bytes") || figure.ends_with("KiB") ||
+                 figure.find("calls") != std::string::npos || figure.starts_with("folder reads")
+             ? 0
+         : figure.ends_with("%") ? 3
+                                 : 2;
+}
+
 std::string format_value(const std::string& figure, const std::vector<double>& values) {
   std::vector<double> sorted = values;
   std::sort(sorted.begin(), sorted.end());
   const double median = sorted[sorted.size() / 2];
-  const int decimals = figure.ends_with("per update") ? 1
-                       : figure.ends_with(" B") || figure.ends_with("bytes") ||
-                               figure.find("calls") != std::string::npos ||
-                               figure.starts_with("folder reads")
-                           ? 0
-                       : figure.ends_with("%") ? 3
-                                               : 2;
+  const int decimals = decimals_of(figure);
   char text[64];
   std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, median, decimals, sorted.front(),
                 decimals, sorted.back());
@@ -672,8 +939,36 @@ double median(const std::vector<double>& values) {
   return sorted[sorted.size() / 2];
 }
 
+// The medians of an earlier run, figure -> program -> median: what a figure
+// is printed beside.
+using Medians = std::map<std::string, std::map<std::string, double>>;
+
+// One "figure<TAB>program<TAB>median" line each; nothing where the file is missing.
+Medians read_medians(const std::string& path) {
+  Medians medians;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find('\t');
+    const std::size_t second = line.find('\t', first + 1);
+    if (first == std::string::npos || second == std::string::npos) continue;
+    medians[line.substr(0, first)][line.substr(first + 1, second - first - 1)] =
+        std::strtod(line.c_str() + second + 1, nullptr);
+  }
+  return medians;
+}
+
+void write_medians(const std::string& path, const Results& results) {
+  std::ofstream out(path);
+  for (const auto& [figure, row] : results) {
+    for (const auto& [program, values] : row) {
+      out << figure << '\t' << program << '\t' << median(values) << '\n';
+    }
+  }
+}
+
 void print_results(const std::vector<Program>& programs, const Results& results,
-                   const Settings& settings) {
+                   const Medians& previous, const Settings& settings) {
   std::printf("80x25, TERM=xterm-256color, LANG=C.UTF-8; median [min-max] of %d run%s\n",
               settings.runs, settings.runs == 1 ? "" : "s");
   std::printf("large folder: %d files beside the data files, which are spelled in capitals\n",
@@ -689,6 +984,18 @@ void print_results(const std::vector<Program>& programs, const Results& results,
       const auto cell = row->second.find(program.name);
       std::printf("%-22s",
                   cell == row->second.end() ? "-" : format_value(figure, cell->second).c_str());
+    }
+    std::printf("\n");
+    const auto before = previous.find(figure);
+    if (before == previous.end()) continue;
+    std::printf("%-30s", "  before");
+    for (const Program& program : programs) {
+      const auto cell = before->second.find(program.name);
+      char text[64] = "-";
+      if (cell != before->second.end()) {
+        std::snprintf(text, sizeof text, "%.*f", decimals_of(figure), cell->second);
+      }
+      std::printf("%-22s", text);
     }
     std::printf("\n");
   }
@@ -752,18 +1059,6 @@ void print_floors(const std::vector<Program>& programs, const Results& results) 
     }
     std::printf("\n");
   }
-}
-
-bool on_path(const std::string& command) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path == nullptr ? "" : path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    folder += '/';
-    folder += command;
-    if (access(folder.c_str(), X_OK) == 0) return true;
-  }
-  return false;
 }
 
 std::vector<Program> make_programs(const std::string& bin) {
@@ -834,15 +1129,24 @@ std::vector<Program> make_programs(const std::string& bin) {
 int main(int argc, char** argv) {
   Settings settings;
   std::vector<std::string> paths;
+  std::string previous_file;
+  std::string record_file;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
-      settings = Settings{1, std::chrono::seconds(1), 2, 3, 10, 1000};
+      settings = Settings{1, std::chrono::seconds(1), 2, 3, 10, 1000, true};
+    } else if (std::strcmp(argv[i], "--previous") == 0 && i + 1 < argc) {
+      previous_file = argv[++i];
+    } else if (std::strcmp(argv[i], "--record") == 0 && i + 1 < argc) {
+      record_file = argv[++i];
     } else {
       paths.push_back(argv[i]);
     }
   }
   if (paths.size() != 2) {
-    std::fprintf(stderr, "usage: %s [--smoke] BINARY-FOLDER SAMPLE-OFFICE\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s [--smoke] [--previous FILE] [--record FILE] BINARY-FOLDER "
+                 "SAMPLE-OFFICE\n",
+                 argv[0]);
     return 2;
   }
   std::error_code error;
@@ -851,6 +1155,11 @@ int main(int argc, char** argv) {
   const std::vector<Program> programs = make_programs(bin);
   const bool traced = on_path("strace");
   if (!traced) std::fprintf(stderr, "no strace: the report's system calls are not counted\n");
+  const bool counted = on_path("valgrind");
+  if (!counted) std::fprintf(stderr, "no valgrind: the instructions of a start are not counted\n");
+  std::string ssh_skipped;
+  std::optional<SshLink> link = start_ssh_link(ssh_skipped);
+  if (!link) std::fprintf(stderr, "no SSH server: %s\n", ssh_skipped.c_str());
   Results results;
   const std::string large = large_office(paths[1], settings.large_folder_files);
   for (int run = 0; run < settings.runs; ++run) {
@@ -858,6 +1167,14 @@ int main(int argc, char** argv) {
     for (const Program& program : programs) {
       measure_session(program, office, settings, results);
       if (traced) measure_update_calls(program, office, results);
+      // The smoke test counts instructions and bytes over SSH for one program only.
+      const bool counted_here = !settings.smoke || &program == &programs.front();
+      if (counted && counted_here) {
+        if (const auto instructions = startup_instructions(program, office)) {
+          results["startup instructions M"][program.name].push_back(*instructions);
+        }
+      }
+      if (link && counted_here) measure_over_ssh(program, office, *link, settings, results);
       if (!program.prints) continue;
       if (traced) measure_printing(program, office, results);
       measure_choice_and_save(program, office, "", results);
@@ -870,8 +1187,12 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(office);
   }
   std::filesystem::remove_all(large);
-  print_results(programs, results, settings);
+  if (link) stop_ssh_link(*link);
+  print_results(programs, results, previous_file.empty() ? Medians{} : read_medians(previous_file),
+                settings);
   print_floors(programs, results);
+  if (!link) std::printf("\nthe bytes over SSH are skipped: %s\n", ssh_skipped.c_str());
+  if (!record_file.empty()) write_medians(record_file, results);
   const auto& startup = results["first frame bytes"];
   for (const Program& program : programs) {
     const auto found = startup.find(program.name);

@@ -2,6 +2,7 @@
 #include "console/form.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "console/editor.h"
@@ -14,7 +15,10 @@ namespace console {
 FormState form_state;
 
 void reset_form() {
-  form_state = FormState{};
+  // Made anew where it stands: an assignment would first build the whole table
+  // (50 KB) on the stack, which a process keeps for its life.
+  std::destroy_at(&form_state);
+  std::construct_at(&form_state);
 }
 
 void set_screen_builder(int screen, ScreenBuilder builder) {

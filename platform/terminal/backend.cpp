@@ -66,12 +66,18 @@ void TerminalBackend::draw() {
       drawn_ = false;
     }
   }
-  std::array<CellStyle, screen_rows * screen_columns> styles;
+  // Only the pair and the blank of each cell are kept: a cell's whole style is
+  // chosen again where its row is drawn, which keeps this frame small.
+  const auto style_of = [this](std::size_t i) {
+    return choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs(),
+                             work_attr_);
+  };
   CellPairs pairs{};
-  for (std::size_t i = 0; i < styles.size(); ++i) {
-    styles[i] = choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs(),
-                                  work_attr_);
-    pairs[i] = styles[i].pair;
+  CellFlags blanks{};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const CellStyle style = style_of(i);
+    pairs[i] = style.pair;
+    blanks[i] = style.blank;
   }
   const int work_pair =
       session_->default_pair_possible() ? choose_default_pair(pairs, work_pair_) : 0;
@@ -92,7 +98,7 @@ void TerminalBackend::draw() {
   for (int row = 0; row < screen_rows; ++row) {
     const int last = (row + 1) * screen_columns - 1;
     const Cell end = video_.cells[last];
-    if (end.ch != ' ' && !styles[last].blank) continue;
+    if (end.ch != ' ' && !blanks[last]) continue;
     for (int i = last; i >= row * screen_columns && video_.cells[i] == end; --i) {
       row_end_blanks[i] = true;
     }
@@ -122,7 +128,7 @@ void TerminalBackend::draw() {
     }
     for (int column = 0; column < screen_columns; ++column) {
       const auto i = static_cast<std::size_t>(first) + static_cast<std::size_t>(column);
-      const CellStyle& style = styles[i];
+      const CellStyle style = style_of(i);
       const Glyph glyph = style.blank ? Glyph{} : session_->glyph(video_.cells[i].ch);
       const wchar_t text[2] = {glyph.text, L'\0'};
       const attr_t attributes = glyph.attributes | (style.bold ? A_BOLD : A_NORMAL) |
