@@ -26,16 +26,6 @@ constexpr std::array<unsigned long, 7> shared_file_systems = {
     0x65735546, 0x6969, 0xfe534d42, 0xff534d42, 0x517b, 0x01021997, 0x00c36400,
 };
 
-bool is_on_a_share(int fd) {
-  struct statfs system {};
-  if (::fstatfs(fd, &system) != 0) return false;
-  const auto type = static_cast<unsigned long>(system.f_type);
-  for (const unsigned long shared : shared_file_systems) {
-    if (type == shared) return true;
-  }
-  return false;
-}
-
 bool same_status(const struct stat& a, const struct stat& b) {
   return version_of(a) == version_of(b);
 }
@@ -57,6 +47,16 @@ std::optional<std::string> read_from_start(int fd) {
 }
 
 }  // namespace
+
+bool is_on_a_share(int fd) {
+  struct statfs system {};
+  if (::fstatfs(fd, &system) != 0) return false;
+  const auto type = static_cast<unsigned long>(system.f_type);
+  for (const unsigned long shared : shared_file_systems) {
+    if (type == shared) return true;
+  }
+  return false;
+}
 
 FileVersion version_of(const struct stat& info) {
   FileVersion version;

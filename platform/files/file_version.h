@@ -17,6 +17,10 @@ FileVersion version_of(const struct stat& info);
 // errno where it cannot be had.
 bool fresh_status(int fd, struct stat& info);
 
+// True when the file open at fd is served by a file server through a client
+// (FUSE, NFS, SMB, 9P, Ceph).
+bool is_on_a_share(int fd);
+
 // An open file read whole from its start.
 struct OpenFileReading {
   std::optional<std::string> bytes;  // nothing where it was not read

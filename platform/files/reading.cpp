@@ -8,15 +8,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/files/file_version.h"
 #include "platform/files/files.h"
+#include "platform/files/lock_file.h"
 #include "platform/pc/descriptor.h"
 
 namespace platform {
@@ -78,7 +81,9 @@ FileVersion file_version(const std::string& path) {
   return version_of(info);
 }
 
-FileRead read_file(const std::string& path, FileVersion* version) {
+namespace {
+
+FileRead read_file_once(const std::string& path, FileVersion* version) {
   FileRead read;
   const auto fail = [&read](ReadProblem problem, int error = 0) {
     read.problem = problem;
@@ -114,6 +119,34 @@ FileRead read_file(const std::string& path, FileVersion* version) {
     version->bytes = reading.bytes;
   }
   read.bytes = std::move(reading.bytes);
+  return read;
+}
+
+bool is_folder_on_a_share(const std::string& path) {
+  const OwnedDescriptor folder(
+      ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+  return folder.valid() && is_on_a_share(folder.get());
+}
+
+}  // namespace
+
+// A share's client that replaces a file by removing it and renaming the new
+// copy to its name (smbnetfs) shows the file missing for a moment while
+// another workstation saves it. A missing file on a share whose lock file
+// stands is looked for again until that save is done, for at most 2 s: a save
+// that crashed leaves its lock file, and the file is missing then.
+FileRead read_file(const std::string& path, FileVersion* version) {
+  constexpr auto step = std::chrono::milliseconds{10};
+  constexpr int tries = 200;
+  FileRead read = read_file_once(path, version);
+  for (int tried = 0; tried < tries; ++tried) {
+    if (read.problem != ReadProblem::missing || read.error != ENOENT) break;
+    struct stat lock {};
+    if (::lstat(lock_file_path(path).c_str(), &lock) != 0) break;
+    if (tried == 0 && !is_folder_on_a_share(path)) break;
+    std::this_thread::sleep_for(step);
+    read = read_file_once(path, version);
+  }
   return read;
 }
 
