@@ -274,7 +274,9 @@ TEST_F(ReportTest, a_long_job_says_it_prints_and_esc_gives_it_up_at_once) {
   EXPECT_FALSE(backend.showed(notice));
 
   const test_support::ScratchFolder folder;
-  platform::SpoolerPrinter spooler("cat >got", std::chrono::seconds{600});
+  // A job that is still running when the program first waits for it, however
+  // fast the machine: a "cat" alone may be done before that.
+  platform::SpoolerPrinter spooler("sleep 1; cat >got", std::chrono::seconds{600});
   platform::pc.printer = &spooler;
   backend.queue_wait_input(platform::Input::timed_out());  // the half second passes
   ASSERT_TRUE(console::print_details());
