@@ -20,11 +20,6 @@ namespace platform {
 
 namespace {
 
-std::string base_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string versions_folder_of(const std::string& path) {
   const std::string folder = folder_of(path);
   return folder == "." ? std::string(earlier_versions_folder)

@@ -8,13 +8,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "platform/files/file_version.h"
@@ -35,6 +33,10 @@ std::string folder_of(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+std::string base_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 std::string beside(const std::string& path, const std::string& name) {
   const auto slash = path.rfind('/');
@@ -133,20 +135,23 @@ bool is_folder_on_a_share(const std::string& path) {
 // A share's client that replaces a file by removing it and renaming the new
 // copy to its name (smbnetfs) shows the file missing for a moment while
 // another workstation saves it. A missing file on a share whose lock file
-// stands is looked for again until that save is done, for at most 2 s: a save
-// that crashed leaves its lock file, and the file is missing then.
+// stands is looked for again until that save is done, for a couple of
+// seconds at most: a save that crashed leaves its lock file, and the file is
+// missing then.
 FileRead read_file(const std::string& path, FileVersion* version) {
-  constexpr auto step = std::chrono::milliseconds{10};
-  constexpr int tries = 200;
   FileRead read = read_file_once(path, version);
-  for (int tried = 0; tried < tries; ++tried) {
-    if (read.problem != ReadProblem::missing || read.error != ENOENT) break;
+  const auto missing_in_a_save = [&path, &read] {
     struct stat lock {};
-    if (::lstat(lock_file_path(path).c_str(), &lock) != 0) break;
-    if (tried == 0 && !is_folder_on_a_share(path)) break;
-    std::this_thread::sleep_for(step);
-    read = read_file_once(path, version);
-  }
+    return read.problem == ReadProblem::missing && read.error == ENOENT &&
+           ::lstat(lock_file_path(path).c_str(), &lock) == 0;
+  };
+  if (!missing_in_a_save() || !is_folder_on_a_share(path)) return read;
+  try_while_in_use(
+      [&] {
+        read = read_file_once(path, version);
+        return !missing_in_a_save();
+      },
+      [](int) { return true; });
   return read;
 }
 

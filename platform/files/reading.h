@@ -11,8 +11,10 @@
 
 namespace platform {
 
-// The folder a path names a file in ("." for none), and a name beside the file.
+// The folder a path names a file in ("." for none), the file's own name, and
+// a name beside the file.
 std::string folder_of(const std::string& path);
+std::string base_of(const std::string& path);
 std::string beside(const std::string& path, const std::string& name);
 std::optional<std::string> follow_links(std::string path);
 
