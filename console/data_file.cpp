@@ -139,6 +139,12 @@ std::string read_problem_text(const DataFileDescription& file, std::string_view 
   return data_file_name(file, code) + ": " + platform::read_problem_words(read);
 }
 
+std::string no_file_text(const DataFileDescription& file, std::string_view code) {
+  platform::FileRead refused;
+  refused.problem = platform::ReadProblem::no_name;
+  return read_problem_text(file, code, refused);
+}
+
 void take_data_file_values(const DataFileDescription& file, std::string_view bytes) {
   TextReader reader{bytes};
   std::string text;
@@ -174,8 +180,7 @@ SaveResult save_data_file(const DataFileDescription& file, std::string_view code
                           platform::FileVersion& version, std::string* reason) {
   const std::optional<std::string> path = data_file_path(file, code);
   if (!path) {
-    if (reason != nullptr)
-      *reason = data_file_name(file, code) + ": names no file in the office folder";
+    if (reason != nullptr) *reason = no_file_text(file, code);
     return SaveResult::failed;
   }
   return replace_unless_declined(file, *path, data_file_bytes(file), version, reason);

@@ -107,6 +107,9 @@ platform::FileRead read_data_file(const DataFileDescription& file, std::string_v
 std::string read_problem_text(const DataFileDescription& file, std::string_view code,
                               const platform::FileRead& read);
 
+// The same for a code that names no file in the office folder.
+std::string no_file_text(const DataFileDescription& file, std::string_view code);
+
 // Reads the file's bytes into the form's value slots by its read groups, and
 // the colour lines also into the colour table.
 void take_data_file_values(const DataFileDescription& file, std::string_view bytes);

@@ -19,7 +19,7 @@ OptionRun list_history(const DataFileDescription& file, std::string_view code,
   const std::optional<std::string> named = data_file_path(file, code);
   if (!named) {
     run.status = history_unreadable;
-    run.err = data_file_name(file, code) + ": names no file in the office folder";
+    run.err = no_file_text(file, code);
     return run;
   }
   const std::string& path = *named;
@@ -62,7 +62,7 @@ OptionRun restore_version(const DataFileDescription& file, std::string_view code
   const int number = std::stoi(std::string(version));
   const std::optional<std::string> path = data_file_path(file, code);
   if (!path) {
-    run.err = data_file_name(file, code) + ": names no file in the office folder";
+    run.err = no_file_text(file, code);
     return run;
   }
   const std::string shown = platform::escape_control_bytes(*path);
