@@ -123,7 +123,10 @@ std::string field_name(const std::vector<FieldDescriptor>& entries, const FieldD
 
 std::vector<FieldName> field_names() {
   std::vector<FieldName> names(value_slot_count);
-  const auto kept_fields = form_state.fields;
+  // The screen's table as the form holds it, put back after the builders ran:
+  // kept on the heap, for the table is some 50 KB.
+  const std::vector<FieldDescriptor> kept_fields(form_state.fields.begin(),
+                                                 form_state.fields.end());
   const int kept_count = form_state.entry_count;
   for (int screen = 1; screen <= form_state.screen_count; ++screen) {
     if (form_state.builders[screen] == nullptr) continue;
@@ -139,7 +142,7 @@ std::vector<FieldName> field_names() {
       names[field.value_index] = {screen, field_name(entries, field)};
     }
   }
-  form_state.fields = kept_fields;
+  std::copy(kept_fields.begin(), kept_fields.end(), form_state.fields.begin());
   form_state.entry_count = kept_count;
   return names;
 }

@@ -44,16 +44,7 @@ std::string quoted(std::string_view text) {
 
 // A text of the screens or a data file: code page 437 letters as UTF-8.
 std::string quoted_cp437(std::string_view text) {
-  std::string utf8;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      utf8 += c;
-    } else {
-      platform::append_utf8(utf8, platform::cp437_to_unicode[byte]);
-    }
-  }
-  return quoted(utf8);
+  return quoted(platform::output_text_as_utf8(text));
 }
 
 std::string host_name() {
