@@ -64,18 +64,22 @@ void TerminalBackend::draw() {
       // Every cell's look follows from the work area's colours: draw them all anew.
       work_attr_ = work;
       drawn_ = false;
+      styles_made_ = false;
     }
   }
+  if (!styles_made_) {
+    styles_ = choose_cell_styles(session_->scheme(), session_->color_pairs(), work_attr_);
+    styles_made_ = true;
+  }
   // Only the pair and the blank of each cell are kept: a cell's whole style is
-  // chosen again where its row is drawn, which keeps this frame small.
-  const auto style_of = [this](std::size_t i) {
-    return choose_cell_style(video_.cells[i].attr, session_->scheme(), session_->color_pairs(),
-                             work_attr_);
+  // looked up again where its row is drawn, which keeps this frame small.
+  const auto style_of = [this](std::size_t i) -> const CellStyle& {
+    return styles_[video_.cells[i].attr];
   };
   CellPairs pairs{};
   CellFlags blanks{};
   for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const CellStyle style = style_of(i);
+    const CellStyle& style = style_of(i);
     pairs[i] = style.pair;
     blanks[i] = style.blank;
   }
@@ -128,12 +132,17 @@ void TerminalBackend::draw() {
     }
     for (int column = 0; column < screen_columns; ++column) {
       const auto i = static_cast<std::size_t>(first) + static_cast<std::size_t>(column);
-      const CellStyle style = style_of(i);
+      // Runs of one cell (blanks, rules) are common: the cell before is copied.
+      if (column > 0 && video_.cells[i] == video_.cells[i - 1] && handed_[i] == handed_[i - 1]) {
+        line[column] = line[column - 1];
+        continue;
+      }
+      const CellStyle& style = style_of(i);
       const Glyph glyph = style.blank ? Glyph{} : session_->glyph(video_.cells[i].ch);
       const wchar_t text[2] = {glyph.text, L'\0'};
       const attr_t attributes = glyph.attributes | (style.bold ? A_BOLD : A_NORMAL) |
                                 (style.reverse ? A_REVERSE : A_NORMAL);
-      session_->make_pair(handed_[i]);
+      if (column == 0 || handed_[i] != handed_[i - 1]) session_->make_pair(handed_[i]);
       setcchar(&line[column], text, attributes, static_cast<short>(handed_[i]), nullptr);
     }
     // mvadd_wchnstr neither wraps nor moves the cursor, so the bottom-right

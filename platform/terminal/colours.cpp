@@ -68,6 +68,15 @@ CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pai
   return style;
 }
 
+CellStyles choose_cell_styles(ColorScheme scheme, int color_pairs, std::uint8_t work_attr) {
+  CellStyles styles;
+  for (std::size_t attr = 0; attr < styles.size(); ++attr) {
+    styles[attr] =
+        choose_cell_style(static_cast<std::uint8_t>(attr), scheme, color_pairs, work_attr);
+  }
+  return styles;
+}
+
 namespace {
 
 // The index with the highest count; `current` stays unless that count is
@@ -103,6 +112,8 @@ CellFlags choose_sent_cells(const CellFlags& changed, const CellFlags& row_end_b
   CellFlags sent = changed;
   for (int row = 0; row < screen_rows; ++row) {
     const auto first = sent.begin() + row * screen_columns;
+    // A row changed throughout (every row of a new screen) is sent whole.
+    if (std::all_of(first, first + screen_columns, [](bool cell) { return cell; })) continue;
     int last_change = -1;
     bool end_changes = false;
     for (int column = 0; column < screen_columns; ++column) {

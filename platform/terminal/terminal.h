@@ -57,6 +57,11 @@ struct CellStyle {
 CellStyle choose_cell_style(std::uint8_t attr, ColorScheme scheme, int color_pairs,
                             std::uint8_t work_attr);
 
+// The style of every attribute byte, by the byte: a draw looks each cell up
+// rather than work out the same few styles two thousand times.
+using CellStyles = std::array<CellStyle, 256>;
+CellStyles choose_cell_styles(ColorScheme scheme, int color_pairs, std::uint8_t work_attr);
+
 // One value per cell of the screen, in row order.
 using CellPairs = std::array<int, screen_rows * screen_columns>;
 using CellFlags = std::array<bool, screen_rows * screen_columns>;
@@ -197,6 +202,8 @@ class TerminalBackend final : public Backend {
   std::string output_;  // for standard output once the terminal is restored (UTF-8)
   // The attribute of the work area, which monochrome draws plain.
   std::uint8_t work_attr_ = 0x07;
+  CellStyles styles_{};       // each attribute's look, for work_attr_
+  bool styles_made_ = false;  // styles_ is up to date
 };
 
 }  // namespace platform
