@@ -53,11 +53,12 @@ std::string host_name() {
   return name;
 }
 
-// Everything a record begins with, up to its details.
-std::string record_head(std::string_view event, std::string_view path) {
-  std::string head = platform::iso_time_text(platform::local_time()) + " " +
-                     save_records_state.program + " " + std::string(event) + " " + quoted(path) +
-                     " by " + quoted(platform::account_words(::geteuid())) + " on " +
+// Everything a record begins with, up to its details; made now unless the
+// time is given.
+std::string record_head(std::string_view event, std::string_view path,
+                        const std::string& time = platform::iso_time_text(platform::local_time())) {
+  std::string head = time + " " + save_records_state.program + " " + std::string(event) + " " +
+                     quoted(path) + " by " + quoted(platform::account_words(::geteuid())) + " on " +
                      quoted(host_name());
   const std::string& user = editor_state.current_user_code;
   if (!user.empty()) head += " user " + quoted_cp437(user);
@@ -78,14 +79,21 @@ std::vector<std::string_view> file_lines(std::string_view bytes) {
   return lines;
 }
 
+// One detail of a record: a changed line as told, and as told where that
+// would not fit in a line of the log.
+struct Detail {
+  std::string told;
+  std::string short_form;
+};
+
 // "; line N "FIELD" "OLD" -> "NEW"" for each line that differs; a line one
 // file lacks is empty there.
-std::string changed_lines(const DataFileDescription& file, std::string_view old_bytes,
-                          std::string_view new_bytes) {
+std::vector<Detail> changed_lines(const DataFileDescription& file, std::string_view old_bytes,
+                                  std::string_view new_bytes) {
   const std::vector<std::string_view> old_lines = file_lines(old_bytes);
   const std::vector<std::string_view> new_lines = file_lines(new_bytes);
   const std::vector<FieldName> names = field_names();
-  std::string changes;
+  std::vector<Detail> changes;
   for (std::size_t index = 0; index < std::max(old_lines.size(), new_lines.size()); ++index) {
     const std::string_view old_line = index < old_lines.size() ? old_lines[index] : "";
     const std::string_view new_line = index < new_lines.size() ? new_lines[index] : "";
@@ -93,14 +101,45 @@ std::string changed_lines(const DataFileDescription& file, std::string_view old_
     const int line = static_cast<int>(index) + 1;
     const std::string_view name =
         index + 1 < names.size() ? std::string_view(names[index + 1].text) : "";
-    changes += "; line " + std::to_string(line) + " " + quoted_cp437(name);
-    if (line == file.secret_line) {
-      changes += " changed";
-    } else {
-      changes += " " + quoted_cp437(old_line) + " -> " + quoted_cp437(new_line);
-    }
+    Detail change;
+    change.short_form = "; line " + std::to_string(line) + " " + quoted_cp437(name) + " changed";
+    change.told = line == file.secret_line
+                      ? change.short_form
+                      : "; line " + std::to_string(line) + " " + quoted_cp437(name) + " " +
+                            quoted_cp437(old_line) + " -> " + quoted_cp437(new_line);
+    changes.push_back(std::move(change));
   }
   return changes;
+}
+
+// A record: its first line's text, and the details that follow it, which go
+// on in lines that begin with `continued` where one line would be too long.
+struct Record {
+  std::string text;
+  std::string continued;  // the head of a line that goes on with the details
+  std::vector<Detail> details;
+};
+
+// A line of the log goes in one write, which any file system the office
+// may be on keeps whole: FUSE clients (sshfs) send a write of up to 4,096
+// bytes in one request, and a longer one in pieces that the server appends
+// one by one, another workstation's record maybe between them.
+constexpr std::size_t longest_log_line = 4096 - 1;  // and its line feed
+
+// The record's lines, as the log holds them; a detail too long for any line
+// is told in its short form.
+std::vector<std::string> office_log_lines(const Record& record) {
+  std::vector<std::string> lines = {platform::system_log_text(record.text)};
+  const std::string continued = platform::system_log_text(record.continued);
+  for (const Detail& detail : record.details) {
+    std::string told = platform::system_log_text(detail.told);
+    if (continued.size() + told.size() > longest_log_line) {
+      told = platform::system_log_text(detail.short_form);
+    }
+    if (lines.back().size() + told.size() > longest_log_line) lines.push_back(continued);
+    lines.back() += told;
+  }
+  return lines;
 }
 
 void add_problem(const std::string& problem) {
@@ -110,17 +149,25 @@ void add_problem(const std::string& problem) {
 
 // Appends the record to the office log and sends it to the system log; a
 // log that cannot be written is told to the operator and to the system log.
-void write_record(const std::string& record, platform::LogLevel level) {
-  platform::write_system_log(level, record);
-  if (const int error = platform::append_office_log(platform::system_log_text(record));
-      error != 0) {
-    const std::string problem =
-        std::string(platform::office_log_path) + ": " + platform::error_words(error, ::geteuid());
-    add_problem(problem);
-    platform::write_system_log(
-        platform::LogLevel::error,
-        save_records_state.program + ": the office log could not be written: " + problem);
+void write_record(const Record& record, platform::LogLevel level) {
+  std::string whole = record.text;
+  for (const Detail& detail : record.details) whole += detail.told;
+  platform::write_system_log(level, whole);
+  for (const std::string& line : office_log_lines(record)) {
+    if (const int error = platform::append_office_log(line); error != 0) {
+      const std::string problem =
+          std::string(platform::office_log_path) + ": " + platform::error_words(error, ::geteuid());
+      add_problem(problem);
+      platform::write_system_log(
+          platform::LogLevel::error,
+          save_records_state.program + ": the office log could not be written: " + problem);
+      return;
+    }
   }
+}
+
+void write_record(const std::string& text, platform::LogLevel level) {
+  write_record(Record{text, {}, {}}, level);
 }
 
 std::string event_of(const RecordedSave& save, const platform::Replaced& replaced) {
@@ -133,7 +180,8 @@ std::string event_of(const RecordedSave& save, const platform::Replaced& replace
 // locks; what it replaced is kept first, so that the record names its version.
 void record_replaced(const RecordedSave& save, const platform::Replaced& replaced) {
   if (replaced.result == platform::ReplaceResult::changed) return;
-  std::string record = record_head(event_of(save, replaced), save.path);
+  const std::string time = platform::iso_time_text(platform::local_time());
+  std::string record = record_head(event_of(save, replaced), save.path, time);
   if (save.restored_version != 0)
     record += " from version " + std::to_string(save.restored_version);
   if (replaced.result != platform::ReplaceResult::replaced) {
@@ -156,10 +204,11 @@ void record_replaced(const RecordedSave& save, const platform::Replaced& replace
     // What it held is not known: no line can be told changed.
     record += " version not kept " + quoted("the file could not be read");
   }
+  Record whole{record, record_head("continued", save.path, time), {}};
   if (replaced.old_bytes || !replaced.had_file) {
-    record += changed_lines(save.file, replaced.old_bytes.value_or(""), save.bytes);
+    whole.details = changed_lines(save.file, replaced.old_bytes.value_or(""), save.bytes);
   }
-  write_record(record, platform::LogLevel::info);
+  write_record(whole, platform::LogLevel::info);
 }
 
 }  // namespace

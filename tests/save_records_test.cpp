@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/console.h"
@@ -389,6 +390,52 @@ TEST_F(SaveRecordsTest, history_and_restore_round_trip) {
     EXPECT_FALSE(run.err.empty());
   }
   EXPECT_EQ(folder.read("keys/key.DM"), versions[1]);
+}
+
+// A log line goes in one write of at most 4,096 bytes, which a share's
+// client sends whole: a restore that changes every line goes on in lines of
+// its own, each with the record's head, and one change too long for any line
+// is told as changed.
+TEST_F(SaveRecordsTest, a_record_too_long_for_one_write_goes_on_in_whole_lines) {
+  std::vector<std::pair<int, std::string>> first;
+  std::vector<std::pair<int, std::string>> second;
+  for (int line = 1; line <= 283; ++line) {
+    first.emplace_back(line, "first " + std::to_string(line) + std::string(60, 'a'));
+    second.emplace_back(line, "second " + std::to_string(line) + std::string(60, 'b'));
+  }
+  second.back().second = std::string(5000, 'z');
+  folder.write("keys/key.DM", key_file(first));
+  queue_field("Saved");
+  queue_save_and_leave();
+  ASSERT_EQ(installer::run_installer({"/abc", "DM"}), console::exit_done);
+  folder.write("keys/key.DM", key_file(second));
+  const test_support::OptionRun restore =
+      run_options({"--restore", "DM", "1"}, test_support::installer_program);
+  ASSERT_EQ(restore.status, 0) << restore.err;
+  EXPECT_EQ(folder.read("keys/key.DM"), key_file(first));
+
+  const std::vector<std::string> lines = log_lines();
+  ASSERT_GT(lines.size(), 2U) << "the restore's record is one line";
+  std::vector<Change> changes;
+  for (std::size_t at = 1; at < lines.size(); ++at) {
+    EXPECT_LE(lines[at].size() + 1, 4096U) << "line " << at + 1;
+    const Record part = parse_record(lines[at]);
+    const Record head = parse_record(lines[1]);
+    EXPECT_EQ(part.event, at == 1 ? "restored" : "continued") << lines[at].substr(0, 200);
+    EXPECT_EQ(std::tie(part.time, part.program, part.file, part.by, part.on),
+              std::tie(head.time, head.program, head.file, head.by, head.on));
+    if (at > 1) {
+      EXPECT_EQ(part.details, std::vector<std::string>{});
+    }
+    changes.insert(changes.end(), part.changes.begin(), part.changes.end());
+  }
+  ASSERT_EQ(changes.size(), 283U);
+  for (std::size_t line = 1; line < 283; ++line) {
+    EXPECT_EQ(changes[line - 1].line, static_cast<int>(line));
+    EXPECT_EQ(changes[line - 1].new_value, first[line - 1].second);
+  }
+  EXPECT_EQ(changes.back().line, 283);
+  EXPECT_EQ(changes.back().old_value, std::nullopt) << "the 5,000-byte line is told in full";
 }
 
 TEST_F(SaveRecordsTest, a_log_that_cannot_be_read_gives_status_2) {
