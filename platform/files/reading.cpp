@@ -134,22 +134,31 @@ bool is_folder_on_a_share(const std::string& path) {
 
 // A share's client that replaces a file by removing it and renaming the new
 // copy to its name (smbnetfs) shows the file missing for a moment while
-// another workstation saves it. A missing file on a share whose lock file
-// stands is looked for again until that save is done, for a couple of
-// seconds at most: a save that crashed leaves its lock file, and the file is
-// missing then.
+// another workstation saves it. A missing file on a share is looked for
+// again while its lock file stands, until that save is done, for a couple of
+// seconds at most (a save that crashed leaves its lock file, and the file is
+// missing then). Missing with no lock file is looked for once more: the save
+// may have ended between the reading and the look at its lock file; missing
+// twice so is missing indeed.
 FileRead read_file(const std::string& path, FileVersion* version) {
   FileRead read = read_file_once(path, version);
-  const auto missing_in_a_save = [&path, &read] {
-    struct stat lock {};
-    return read.problem == ReadProblem::missing && read.error == ENOENT &&
-           ::lstat(lock_file_path(path).c_str(), &lock) == 0;
+  const auto missing = [&read] {
+    return read.problem == ReadProblem::missing && read.error == ENOENT;
   };
-  if (!missing_in_a_save() || !is_folder_on_a_share(path)) return read;
+  if (!missing() || !is_folder_on_a_share(path)) return read;
+  bool missing_unlocked = false;
   try_while_in_use(
       [&] {
         read = read_file_once(path, version);
-        return !missing_in_a_save();
+        if (!missing()) return true;
+        struct stat lock {};
+        if (::lstat(lock_file_path(path).c_str(), &lock) == 0) {
+          missing_unlocked = false;
+          return false;
+        }
+        if (missing_unlocked) return true;
+        missing_unlocked = true;
+        return false;
       },
       [](int) { return true; });
   return read;
