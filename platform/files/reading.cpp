@@ -139,11 +139,13 @@ bool is_folder_on_a_share(const std::string& path) {
 // seconds at most (a save that crashed leaves its lock file, and the file is
 // missing then). Missing with no lock file is looked for once more: the save
 // may have ended between the reading and the look at its lock file; missing
-// twice so is missing indeed.
+// twice so is missing indeed. A file removed while it is read is gone too:
+// smbnetfs asks the server for an open file's status by its name.
 FileRead read_file(const std::string& path, FileVersion* version) {
   FileRead read = read_file_once(path, version);
   const auto missing = [&read] {
-    return read.problem == ReadProblem::missing && read.error == ENOENT;
+    return read.error == ENOENT &&
+           (read.problem == ReadProblem::missing || read.problem == ReadProblem::failed);
   };
   if (!missing() || !is_folder_on_a_share(path)) return read;
   bool missing_unlocked = false;
