@@ -174,13 +174,17 @@ class EmulatedTerminal {
   EmulatedTerminal(const EmulatedTerminal&) = delete;
   EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
+  // How long a screen may take to come: the sanitizer build on a busy
+  // machine can take seconds, and every wait ends as soon as it is there.
+  static constexpr std::chrono::seconds patience{30};
+
   void type(const std::string& bytes) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
 
   // Reads the terminal until the text is on its screen.
   void wait_for_text(const std::string& text) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     while (screen_text().find(text) == std::string::npos) {
       ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "no '" << text << "' on the screen";
       read_output(20);
@@ -192,19 +196,19 @@ class EmulatedTerminal {
   std::size_t bytes_for(const std::string& key) {
     const std::size_t before = received_;
     type(key);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     while (received_ == before && std::chrono::steady_clock::now() < give_up) read_output(20);
     read_output(100);
     return received_ - before;
   }
 
   // Reads the terminal until every cell looks as the golden screen's
-  // attributes say; the differences left after five seconds fail the test.
+  // attributes say; the differences left once the patience is spent fail the test.
   void expect_colors(const std::string& golden, ColorScheme scheme) {
     const auto attributes = golden_attributes(golden);
     ASSERT_EQ(attributes.size(), 25u) << golden;
     const int work_attr = work_attribute(attributes);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto give_up = std::chrono::steady_clock::now() + patience;
     std::vector<std::string> differences;
     do {
       read_output(20);
