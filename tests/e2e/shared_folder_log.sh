@@ -6,10 +6,11 @@
 # programs restore earlier versions of two others: saves of different files
 # take no turns, so only the log's appending keeps their records apart.
 # Every save and restore leaves exactly one whole record in the one log: none
-# lost, none torn or run into another. The installer's restores change every
-# line of their key file, so each record goes on in several lines, each of
-# them whole too. Exits 77 (skipped) where FUSE or sshd cannot start. The
-# first argument is vekinstl; vekuser and save_driver stand beside it.
+# lost, none torn or run into another. The installer's restores change
+# nearly every line of their key file, so each record goes on in several
+# lines, each of them whole too. Exits 77 (skipped) where FUSE or sshd cannot
+# start. The first argument is vekinstl; vekuser and save_driver stand beside
+# it.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 . "$here/share_lib.sh"
