@@ -47,19 +47,13 @@ std::string quoted_cp437(std::string_view text) {
   return quoted(platform::output_text_as_utf8(text));
 }
 
-std::string host_name() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "unknown";
-  return name;
-}
-
 // Everything a record begins with, up to its details; made now unless the
 // time is given.
 std::string record_head(std::string_view event, std::string_view path,
                         const std::string& time = platform::iso_time_text(platform::local_time())) {
   std::string head = time + " " + save_records_state.program + " " + std::string(event) + " " +
                      quoted(path) + " by " + quoted(platform::account_words(::geteuid())) + " on " +
-                     quoted(host_name());
+                     quoted(platform::host_name());
   const std::string& user = editor_state.current_user_code;
   if (!user.empty()) head += " user " + quoted_cp437(user);
   return head;

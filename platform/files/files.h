@@ -278,6 +278,11 @@ ReplaceResult replace_file_version(const std::string& path, std::string_view byt
 // this machine knows no name, as for ids no account has.
 std::string account_words(uid_t uid);
 
+// This workstation's name, as lock files and records name it: "unknown"
+// where it has none, a blank as an underscore, so that it stays one word of
+// a lock file's text.
+std::string host_name();
+
 // Why a system call failed, errno error, for the account saver: "the disk is
 // full", "permission denied for alice (uid 1001)".
 std::string error_words(int error, uid_t saver);

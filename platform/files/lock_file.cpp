@@ -75,14 +75,6 @@ std::vector<std::string> words_of(std::string_view text) {
   }
 }
 
-std::string host_name() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return std::string(unknown);
-  std::string host(name);
-  std::replace(host.begin(), host.end(), ' ', '_');
-  return host;
-}
-
 // This process's pid namespace: the inode of /proc/self/ns/pid, which tells
 // one namespace from another while the machine runs.
 std::string pid_namespace() {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -76,6 +77,14 @@ std::string error_words(int error, uid_t saver) {
     default:
       return std::strerror(error);
   }
+}
+
+std::string host_name() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "unknown";
+  std::string host(name);
+  std::replace(host.begin(), host.end(), ' ', '_');
+  return host;
 }
 
 std::string account_words(uid_t uid) {
