@@ -23,7 +23,7 @@ constexpr int reading_attempts = 8;
 // The file systems whose client serves a file server's bytes (statfs(2)'s
 // f_type): FUSE (sshfs, smbnetfs), NFS, SMB and CIFS, 9P and Ceph.
 constexpr std::array<unsigned long, 7> shared_file_systems = {
-    0x65735546, 0x6969, 0xfe534d42, 0xff534d42, 0x517b, 0x01021997, 0x00c36400,
+    fuse_file_system, 0x6969, 0xfe534d42, 0xff534d42, 0x517b, 0x01021997, 0x00c36400,
 };
 
 bool same_status(const struct stat& a, const struct stat& b) {

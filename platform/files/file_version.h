@@ -17,6 +17,9 @@ FileVersion version_of(const struct stat& info);
 // errno where it cannot be had.
 bool fresh_status(int fd, struct stat& info);
 
+// statfs(2)'s f_type of a FUSE mount (sshfs, smbnetfs).
+inline constexpr unsigned long fuse_file_system = 0x65735546;
+
 // True when the file open at fd is served by a file server through a client
 // (FUSE, NFS, SMB, 9P, Ceph).
 bool is_on_a_share(int fd);

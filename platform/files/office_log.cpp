@@ -19,8 +19,6 @@ namespace platform {
 
 namespace {
 
-constexpr decltype(statfs::f_type) fuse_magic = 0x65735546;
-
 constexpr int append_flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
 
 // The log open for appending; a link at its name is never followed, and a
@@ -44,7 +42,9 @@ OwnedDescriptor open_for_appending(const char* path) {
 // appends whole.
 void write_whole_on_fuse(int fd) {
   struct statfs file_system {};
-  if (::fstatfs(fd, &file_system) != 0 || file_system.f_type != fuse_magic) return;
+  if (::fstatfs(fd, &file_system) != 0 ||
+      static_cast<unsigned long>(file_system.f_type) != fuse_file_system)
+    return;
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
 }
@@ -110,7 +110,8 @@ bool refuses_appending(const std::string& path) {
   struct statfs file_system {};
   struct stat folder {};
   const std::string folder_path = folder_of(path);
-  return ::statfs(folder_path.c_str(), &file_system) == 0 && file_system.f_type == fuse_magic &&
+  return ::statfs(folder_path.c_str(), &file_system) == 0 &&
+         static_cast<unsigned long>(file_system.f_type) == fuse_file_system &&
          ::stat(folder_path.c_str(), &folder) == 0 &&
          mount_type_of(folder.st_dev) == "fuse.smbnetfs";
 }
